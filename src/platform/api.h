@@ -1,0 +1,83 @@
+// The operating-system calls the system makes, in the shape of the Windows
+// API. Every backend implements all of them; handles are opaque values passed
+// on as received. Include this before any operating-system header: some of
+// these names are macros there.
+#pragma once
+
+#include <cstdint>
+
+namespace lorvex::api {
+
+using Handle = std::intptr_t;
+
+struct POINTAPI {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+};
+
+inline constexpr Handle HWND_TOPMOST = -1;
+inline constexpr std::int32_t SWP_NOSIZE = 0x01;
+inline constexpr std::int32_t SWP_NOMOVE = 0x02;
+inline constexpr std::int32_t SWP_SHOWWINDOW = 0x40;
+
+inline constexpr std::int32_t MOUSEEVENTF_LEFTDOWN = 0x0002;
+inline constexpr std::int32_t MOUSEEVENTF_LEFTUP = 0x0004;
+inline constexpr std::int32_t MOUSEEVENTF_RIGHTDOWN = 0x0008;
+inline constexpr std::int32_t MOUSEEVENTF_RIGHTUP = 0x0010;
+inline constexpr std::int32_t MOUSEEVENTF_MIDDLEDOWN = 0x0020;
+inline constexpr std::int32_t MOUSEEVENTF_MIDDLEUP = 0x0040;
+inline constexpr std::int32_t MOUSEEVENTF_ABSOLUTE = 0x8000;
+
+inline constexpr std::int32_t SRCCOPY = 0x00CC0020;
+
+inline constexpr std::int32_t VK_SHIFT = 16;
+inline constexpr std::int32_t VK_CONTROL = 17;
+inline constexpr std::int32_t VK_MENU = 18;
+inline constexpr std::int32_t VK_ESCAPE = 27;
+inline constexpr std::int32_t VK_SPACE = 32;
+inline constexpr std::int32_t VK_LEFT = 37;
+inline constexpr std::int32_t VK_UP = 38;
+inline constexpr std::int32_t VK_RIGHT = 39;
+inline constexpr std::int32_t VK_DOWN = 40;
+inline constexpr std::int32_t VK_NUMPAD2 = 98;
+inline constexpr std::int32_t VK_NUMPAD4 = 100;
+inline constexpr std::int32_t VK_NUMPAD6 = 102;
+inline constexpr std::int32_t VK_NUMPAD8 = 104;
+// The left/right variants a backend keeps besides the generic keys.
+inline constexpr std::int32_t VK_LSHIFT = 0xA0;
+inline constexpr std::int32_t VK_RSHIFT = 0xA1;
+inline constexpr std::int32_t VK_LCONTROL = 0xA2;
+inline constexpr std::int32_t VK_RCONTROL = 0xA3;
+inline constexpr std::int32_t VK_LMENU = 0xA4;
+inline constexpr std::int32_t VK_RMENU = 0xA5;
+
+inline constexpr int kKeyboardStateSize = 256;
+inline constexpr std::uint8_t kKeyDown = 0x80;
+
+// user32
+Handle GetDesktopWindow();
+Handle GetDC(Handle hWnd);
+std::int32_t SetWindowPos(Handle hWnd, Handle hWndInsertAfter, std::int32_t x, std::int32_t y,
+                          std::int32_t cx, std::int32_t cy, std::int32_t wFlags);
+std::int32_t GetCursorPos(POINTAPI& lpPoint);
+std::int32_t SetCursorPos(std::int32_t x, std::int32_t y);
+std::int32_t GetKeyboardState(std::uint8_t* pbKeyState);        // 256 entries
+std::int32_t SetKeyboardState(const std::uint8_t* lppbKeyState);  // 256 entries
+std::int16_t GetKeyState(std::int32_t nVirtKey);
+void mouse_event(std::int32_t dwFlags, std::int32_t dx, std::int32_t dy, std::int32_t cButtons,
+                 std::int32_t dwExtraInfo);
+Handle SetFocus(Handle hWnd);
+
+// gdi32
+std::int32_t StretchBlt(Handle hdc, std::int32_t x, std::int32_t y, std::int32_t nWidth,
+                        std::int32_t nHeight, Handle hSrcDC, std::int32_t xSrc, std::int32_t ySrc,
+                        std::int32_t nSrcWidth, std::int32_t nSrcHeight, std::int32_t dwRop);
+
+// kernel32
+std::int32_t GetPrivateProfileStringA(const char* lpApplicationName, const char* lpKeyName,
+                                      const char* lpDefault, char* lpReturnedString,
+                                      std::int32_t nSize, const char* lpFileName);
+std::int32_t WritePrivateProfileStringA(const char* lpApplicationName, const char* lpKeyName,
+                                        const char* lpString, const char* lpFileName);
+
+}  // namespace lorvex::api

@@ -1,0 +1,47 @@
+// frmMain: the system's only window, its controls, its state and its
+// procedures. The procedures live beside their subsystem: Form_Load in
+// window/, TMC_Timer in tick/, the settings procedures in settings/.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/toolkit.h"
+
+namespace lorvex {
+
+class frmMain : public Form {
+ public:
+  frmMain() : Form(TMC, VIEW, BOX) {}
+
+  // The window definition the toolkit builds frmMain from.
+  static const WindowDefinition& Definition();
+
+  // Event handlers.
+  void Form_Load();
+  void TMC_Timer();
+
+  // Settings.
+  void LoadSettings();
+  void SaveSettings();
+  static std::string GetProFile(const std::string& strGroup, const std::string& strKey,
+                                const std::string& strDefault, const std::string& strFile);
+  static std::int16_t PutProFile(const std::string& strGroup, const std::string& strKey,
+                                 const std::string& strData, const std::string& strFile);
+  static std::string DirYenSet(const std::string& Directory);
+  static std::string NullCut(const std::string& lString);
+
+  // Controls.
+  Timer TMC;
+  PictureBox VIEW;
+  Shape BOX;
+
+  // Main window state.
+  Handle DesktopDC = 0;
+  std::int32_t IntervalTime = 0;
+  std::int16_t ZoomRate = 0;
+  std::int16_t ViewSize = 0;
+  std::string IniFile;
+};
+
+}  // namespace lorvex

@@ -1,0 +1,45 @@
+// The toolkit's start-up and event boundary, shared by every backend.
+#include <new>
+
+#include "platform/backend.h"
+#include "platform/runtime.h"
+#include "window/frmMain.h"
+
+namespace lorvex {
+namespace {
+
+[[noreturn]] void EndWithReport(const RuntimeError& error) { backend::ReportErrorAndEnd(error); }
+
+template <typename Event>
+void RunEvent(Event&& event) {
+  try {
+    event();
+  } catch (const RuntimeError& error) {
+    EndWithReport(error);
+  } catch (const std::bad_alloc&) {
+    EndWithReport(RuntimeError(kOutOfMemory, "Out of memory"));
+  }
+}
+
+}  // namespace
+
+int RunStartUpObject() {
+  frmMain form;
+  RunEvent([&] {
+    CreateForm(form, frmMain::Definition());
+    form.Form_Load();
+    backend::ShowForm(form);
+  });
+  return backend::RunMessageLoop(form);
+}
+
+void RaiseTimerEvent(Form& form) {
+  Timer& timer = form.timer();
+  if (timer.in_event_ || !timer.Enabled()) return;
+  timer.in_event_ = true;
+  // frmMain is the toolkit's only form.
+  RunEvent([&] { static_cast<frmMain&>(form).TMC_Timer(); });
+  timer.in_event_ = false;
+}
+
+}  // namespace lorvex

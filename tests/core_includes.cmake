@@ -1,0 +1,24 @@
+# Fails when a core source includes anything but the standard library or the
+# core's own headers: the core must compile without any operating-system header.
+set(allowed_std
+  algorithm array bit cctype cerrno cmath cstddef cstdint cstdio cstdlib cstring exception
+  filesystem fstream functional iterator limits memory new optional sstream stdexcept string
+  string_view system_error utility vector)
+set(core_headers platform/runtime.h platform/api.h platform/toolkit.h platform/backend.h
+  platform/ini.h platform/files.h window/frmMain.h)
+file(GLOB_RECURSE sources ${SRC}/window/* ${SRC}/tick/* ${SRC}/settings/* ${SRC}/platform/*.h ${SRC}/platform/*.cpp)
+set(bad "")
+foreach(source IN LISTS sources)
+  file(STRINGS ${source} includes REGEX "^[ \t]*#[ \t]*include")
+  foreach(line IN LISTS includes)
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[<\"]([^>\"]+)[>\"].*" "\\1" name "${line}")
+    if(NOT name IN_LIST allowed_std AND NOT name IN_LIST core_headers)
+      list(APPEND bad "${source}: ${name}")
+    endif()
+  endforeach()
+endforeach()
+if(bad)
+  list(JOIN bad "\n  " text)
+  message(FATAL_ERROR "core sources include headers outside the core and the standard library:\n  ${text}")
+endif()
+message(STATUS "core includes: standard library and core headers only (${CMAKE_CURRENT_LIST_FILE})")
