@@ -1,1 +1,36 @@
-// placeholder
+// Start-up: settings, then the layout from ZoomRate and ViewSize, the timer,
+// the desktop's device context, and the window shown topmost.
+#include "platform/api.h"
+#include "platform/runtime.h"
+#include "window/frmMain.h"
+
+namespace lorvex {
+
+void frmMain::Form_Load() {
+  LoadSettings();
+  SaveSettings();
+
+  // 16-bit arithmetic, one checked operation at a time as written.
+  BOX.SetWidth(Add16(ZoomRate, 2));
+  BOX.SetHeight(Add16(ZoomRate, 2));
+  BOX.SetLeft(Sub16(Mul16(Sub16(ViewSize, 1), ZoomRate), 1));
+  BOX.SetTop(BOX.Left());
+  VIEW.SetWidth(Add16(Mul16(Sub16(Mul16(ViewSize, 2), 1), ZoomRate), 4));
+  VIEW.SetHeight(VIEW.Width());
+  VIEW.SetTop(7);
+  VIEW.SetLeft(7);
+
+  // 14: a 7-pixel margin on both sides of VIEW; 8 and 27: a fixed allowance
+  // for the frame and the caption bar.
+  SetWidth(CheckedSingle((static_cast<double>(VIEW.Width()) + 14 + 8) *
+                         static_cast<double>(Screen::TwipsPerPixelX())));
+  SetHeight(CheckedSingle((static_cast<double>(VIEW.Height()) + 14 + 27) *
+                          static_cast<double>(Screen::TwipsPerPixelY())));
+
+  TMC.SetInterval(IntervalTime);
+  DesktopDC = api::GetDC(api::GetDesktopWindow());
+  api::SetWindowPos(hWnd(), api::HWND_TOPMOST, 0, 0, 0, 0,
+                    api::SWP_SHOWWINDOW | api::SWP_NOMOVE | api::SWP_NOSIZE);
+}
+
+}  // namespace lorvex

@@ -1,1 +1,232 @@
-// placeholder
+#include <algorithm>
+#include <cstring>
+
+#include "fake.h"
+#include "platform/backend.h"
+#include "platform/runtime.h"
+#include "platform/toolkit.h"
+
+namespace lorvex::fake {
+
+State& state() {
+  static State s;
+  return s;
+}
+
+namespace {
+
+void Record(std::string name, std::vector<std::int64_t> args = {}) {
+  state().calls.push_back(Call{std::move(name), std::move(args)});
+}
+
+void Fill(Image& image, std::int32_t width, std::int32_t height, std::uint32_t colour) {
+  image.width = width;
+  image.height = height;
+  image.pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), colour);
+}
+
+std::uint32_t DesktopPixel(std::int64_t x, std::int64_t y) {
+  const Image& desktop = state().desktop;
+  if (x < 0 || y < 0 || x >= desktop.width || y >= desktop.height) return kBlack;
+  return desktop.at(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y));
+}
+
+}  // namespace
+
+void Reset() {
+  state() = State{};
+  RandomizeToFixedState();
+  PaintDesktopPattern();
+}
+
+std::uint32_t PatternPixel(std::int32_t x, std::int32_t y) {
+  return (static_cast<std::uint32_t>(x * 37 + 11) & 0xFF) << 16 |
+         (static_cast<std::uint32_t>(y * 53 + 7) & 0xFF) << 8 |
+         (static_cast<std::uint32_t>(x * 5 + y * 3) & 0xFF);
+}
+
+void PaintDesktopPattern() {
+  State& s = state();
+  Fill(s.desktop, s.screen_width, s.screen_height, 0);
+  for (std::int32_t y = 0; y < s.screen_height; ++y) {
+    for (std::int32_t x = 0; x < s.screen_width; ++x) {
+      s.desktop.pixels[static_cast<std::size_t>(y * s.screen_width + x)] = PatternPixel(x, y);
+    }
+  }
+}
+
+std::vector<Call> CallsNamed(const std::string& name) {
+  std::vector<Call> found;
+  for (const Call& call : state().calls) {
+    if (call.name == name) found.push_back(call);
+  }
+  return found;
+}
+
+std::vector<std::string> CallNames() {
+  std::vector<std::string> names;
+  for (const Call& call : state().calls) names.push_back(call.name);
+  return names;
+}
+
+}  // namespace lorvex::fake
+
+// ---- api.h -----------------------------------------------------------------
+
+namespace lorvex::api {
+
+using fake::Record;
+using fake::state;
+
+Handle GetDesktopWindow() {
+  Record("GetDesktopWindow");
+  return fake::kDesktopWindow;
+}
+
+Handle GetDC(Handle hWnd) {
+  Record("GetDC", {hWnd});
+  return hWnd == fake::kDesktopWindow ? fake::kDesktopDC : 0;
+}
+
+std::int32_t SetWindowPos(Handle hWnd, Handle hWndInsertAfter, std::int32_t x, std::int32_t y,
+                          std::int32_t cx, std::int32_t cy, std::int32_t wFlags) {
+  Record("SetWindowPos", {hWnd, hWndInsertAfter, x, y, cx, cy, wFlags});
+  return 1;
+}
+
+std::int32_t GetCursorPos(POINTAPI& lpPoint) {
+  Record("GetCursorPos", {lpPoint.x, lpPoint.y});
+  lpPoint = state().cursor;
+  return 1;
+}
+
+std::int32_t SetCursorPos(std::int32_t x, std::int32_t y) {
+  Record("SetCursorPos", {x, y});
+  return 1;
+}
+
+std::int32_t GetKeyboardState(std::uint8_t* pbKeyState) {
+  Record("GetKeyboardState");
+  std::copy(state().keys.begin(), state().keys.end(), pbKeyState);
+  return 1;
+}
+
+std::int32_t SetKeyboardState(const std::uint8_t* lppbKeyState) {
+  Record("SetKeyboardState");
+  std::array<std::uint8_t, 256> written{};
+  std::copy(lppbKeyState, lppbKeyState + 256, written.begin());
+  state().written_keyboard_states.push_back(written);
+  return 1;
+}
+
+std::int16_t GetKeyState(std::int32_t nVirtKey) {
+  Record("GetKeyState", {nVirtKey});
+  // Down keys also carry the high bit, as the real call does; the tick must
+  // look at bit 7 only.
+  const bool down = (state().keys[static_cast<std::size_t>(nVirtKey & 0xFF)] & 0x80) != 0;
+  return static_cast<std::int16_t>(down ? 0xFF80 : 0);
+}
+
+void mouse_event(std::int32_t dwFlags, std::int32_t dx, std::int32_t dy, std::int32_t cButtons,
+                 std::int32_t dwExtraInfo) {
+  Record("mouse_event", {dwFlags, dx, dy, cButtons, dwExtraInfo});
+}
+
+Handle SetFocus(Handle hWnd) {
+  Record("SetFocus", {hWnd});
+  return 0;
+}
+
+// Nearest neighbour from the scripted desktop, black outside it.
+std::int32_t StretchBlt(Handle hdc, std::int32_t x, std::int32_t y, std::int32_t nWidth,
+                        std::int32_t nHeight, Handle hSrcDC, std::int32_t xSrc, std::int32_t ySrc,
+                        std::int32_t nSrcWidth, std::int32_t nSrcHeight, std::int32_t dwRop) {
+  Record("StretchBlt",
+         {hdc, x, y, nWidth, nHeight, hSrcDC, xSrc, ySrc, nSrcWidth, nSrcHeight, dwRop});
+  if (hdc != fake::kViewDC || hSrcDC != fake::kDesktopDC) return 0;
+  if (nWidth <= 0 || nHeight <= 0 || nSrcWidth <= 0 || nSrcHeight <= 0) return 0;
+  fake::Image& view = state().view;
+  for (std::int32_t dy = 0; dy < nHeight; ++dy) {
+    for (std::int32_t dx = 0; dx < nWidth; ++dx) {
+      const std::int32_t tx = x + dx;
+      const std::int32_t ty = y + dy;
+      if (tx < 0 || ty < 0 || tx >= view.width || ty >= view.height) continue;
+      const std::int64_t sx = xSrc + static_cast<std::int64_t>(dx) * nSrcWidth / nWidth;
+      const std::int64_t sy = ySrc + static_cast<std::int64_t>(dy) * nSrcHeight / nHeight;
+      view.pixels[static_cast<std::size_t>(ty * view.width + tx)] = fake::DesktopPixel(sx, sy);
+    }
+  }
+  return 1;
+}
+
+}  // namespace lorvex::api
+
+// ---- toolkit services and backend hooks -------------------------------------
+
+namespace lorvex {
+
+using fake::Record;
+using fake::state;
+
+float Screen::Width() { return static_cast<float>(state().screen_width) * state().twips_per_pixel_x; }
+float Screen::Height() {
+  return static_cast<float>(state().screen_height) * state().twips_per_pixel_y;
+}
+float Screen::TwipsPerPixelX() { return state().twips_per_pixel_x; }
+float Screen::TwipsPerPixelY() { return state().twips_per_pixel_y; }
+
+std::string App::Path() { return state().app_path; }
+
+void DoEvents() {
+  Record("DoEvents");
+  if (state().message_pump_raises_timer && state().form != nullptr) {
+    RaiseTimerEvent(*state().form);
+  }
+}
+
+void Unload(Form&) {
+  Record("Unload");
+  state().unloaded = true;
+}
+
+namespace backend {
+
+void CreateNativeForm(Form& form, const WindowDefinition&) {
+  state().form_created = true;
+  state().form = &form;
+}
+void FormSizeChanged(Form&) {}
+void TimerChanged(Timer&) { ++state().timer_changes; }
+void PictureBoxChanged(PictureBox&) {}
+void ShapeChanged(Shape&) {}
+
+Handle FormHwnd(const Form&) { return fake::kFormWindow; }
+Handle PictureBoxHdc(const PictureBox&) { return fake::kViewDC; }
+Handle PictureBoxHwnd(const PictureBox&) { return fake::kViewWindow; }
+
+void PictureBoxCls(PictureBox& view) {
+  Record("Cls");
+  // Sized here rather than at layout: layouts near the 16-bit limits would
+  // otherwise ask for gigabytes that no tick test draws into.
+  fake::Fill(state().view, static_cast<std::int32_t>(view.ScaleWidth()),
+             static_cast<std::int32_t>(view.ScaleHeight()), fake::kButtonFace);
+}
+
+void PictureBoxRefresh(PictureBox&) { Record("Refresh"); }
+
+[[noreturn]] void ReportErrorAndEnd(const RuntimeError& error) {
+  Record("ReportError");
+  throw fake::ProgramEnded{1, error.Report()};
+}
+
+void ShowForm(Form&) { Record("ShowForm"); }
+
+int RunMessageLoop(Form& form) {
+  for (int i = 0; i < state().ticks_in_message_loop && !state().unloaded; ++i) {
+    RaiseTimerEvent(form);
+  }
+  return 0;
+}
+
+}  // namespace backend
+}  // namespace lorvex

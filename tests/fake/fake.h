@@ -1,0 +1,84 @@
+// A recording backend for the unit tests: it serves a scripted pointer,
+// keys, screen and desktop image, and records every call the core makes.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/api.h"
+
+namespace lorvex {
+class Form;
+}
+
+namespace lorvex::fake {
+
+// Handles the fake hands out.
+inline constexpr api::Handle kDesktopWindow = 0x10010;
+inline constexpr api::Handle kDesktopDC = 0xDC01;
+inline constexpr api::Handle kFormWindow = 0x20001;
+inline constexpr api::Handle kViewWindow = 0x20002;
+inline constexpr api::Handle kViewDC = 0xDC02;
+inline constexpr std::uint32_t kButtonFace = 0xF0F0F0;
+inline constexpr std::uint32_t kBlack = 0x000000;
+
+struct Call {
+  std::string name;
+  std::vector<std::int64_t> args;
+  bool operator==(const Call&) const = default;
+};
+
+// Pixels as 0xRRGGBB, row by row.
+struct Image {
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  std::vector<std::uint32_t> pixels;
+  std::uint32_t at(std::int32_t x, std::int32_t y) const {
+    return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                  static_cast<std::size_t>(x)];
+  }
+};
+
+// Thrown by the fake's error report and end of program instead of exiting.
+struct ProgramEnded {
+  int status;
+  std::string report;
+};
+
+struct State {
+  // Scripted.
+  std::int32_t screen_width = 1024;  // pixels
+  std::int32_t screen_height = 768;
+  float twips_per_pixel_x = 15;
+  float twips_per_pixel_y = 15;
+  api::POINTAPI cursor;                            // what GetCursorPos gives
+  std::array<std::uint8_t, 256> keys{};            // what GetKeyboardState gives
+  Image desktop;                                   // the screen's pixels
+  std::string app_path;                            // App::Path
+  int ticks_in_message_loop = 0;                   // RunMessageLoop runs this many ticks
+  bool message_pump_raises_timer = false;          // DoEvents dispatches a timer event
+
+  // Recorded.
+  std::vector<Call> calls;
+  std::vector<std::array<std::uint8_t, 256>> written_keyboard_states;  // SetKeyboardState
+  Image view;              // VIEW's off-screen image, sized at Cls
+  bool form_created = false;
+  bool unloaded = false;
+  int timer_changes = 0;
+  Form* form = nullptr;  // the form being built, for DoEvents
+};
+
+State& state();
+// A fresh state: default screen, no keys, pointer at (0, 0), no calls, the
+// desktop painted with PatternPixel, the generator at its fixed start.
+void Reset();
+// A desktop pattern in which every pixel differs from its neighbours.
+std::uint32_t PatternPixel(std::int32_t x, std::int32_t y);
+void PaintDesktopPattern();
+// The calls recorded under `name`, in order.
+std::vector<Call> CallsNamed(const std::string& name);
+std::vector<std::string> CallNames();
+
+}  // namespace lorvex::fake
