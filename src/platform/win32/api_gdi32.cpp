@@ -1,0 +1,41 @@
+// StretchBlt, with one promise GDI does not make everywhere: desktop pixels
+// outside the screen come out black (some GDIs leave the destination as it
+// was there, which would show the cleared grey instead).
+#include <algorithm>
+
+#include "platform/win32/native.h"
+
+namespace lorvex::api {
+namespace {
+
+HDC Dc(Handle handle) { return reinterpret_cast<HDC>(handle); }
+
+// The rectangle covered from `start` over `extent` (negative extents mirror).
+RECT Span(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) {
+  return RECT{std::min(x, x + width), std::min(y, y + height), std::max(x, x + width),
+              std::max(y, y + height)};
+}
+
+bool ReachesBeyondTheScreen(HDC source, const RECT& from) {
+  if (::WindowFromDC(source) != ::GetDesktopWindow()) return false;
+  const int left = ::GetSystemMetrics(SM_XVIRTUALSCREEN);
+  const int top = ::GetSystemMetrics(SM_YVIRTUALSCREEN);
+  const int right = left + ::GetSystemMetrics(SM_CXVIRTUALSCREEN);
+  const int bottom = top + ::GetSystemMetrics(SM_CYVIRTUALSCREEN);
+  return from.left < left || from.top < top || from.right > right || from.bottom > bottom;
+}
+
+}  // namespace
+
+std::int32_t StretchBlt(Handle hdc, std::int32_t x, std::int32_t y, std::int32_t nWidth,
+                        std::int32_t nHeight, Handle hSrcDC, std::int32_t xSrc, std::int32_t ySrc,
+                        std::int32_t nSrcWidth, std::int32_t nSrcHeight, std::int32_t dwRop) {
+  if (ReachesBeyondTheScreen(Dc(hSrcDC), Span(xSrc, ySrc, nSrcWidth, nSrcHeight))) {
+    const RECT to = Span(x, y, nWidth, nHeight);
+    ::PatBlt(Dc(hdc), to.left, to.top, to.right - to.left, to.bottom - to.top, BLACKNESS);
+  }
+  return ::StretchBlt(Dc(hdc), x, y, nWidth, nHeight, Dc(hSrcDC), xSrc, ySrc, nSrcWidth,
+                      nSrcHeight, static_cast<DWORD>(dwRop));
+}
+
+}  // namespace lorvex::api

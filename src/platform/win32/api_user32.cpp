@@ -1,0 +1,41 @@
+// user32 calls other than the key states: handles cross the seam as integers.
+#include "platform/win32/native.h"
+
+namespace lorvex::api {
+namespace {
+
+HWND Window(Handle handle) { return reinterpret_cast<HWND>(handle); }
+
+}  // namespace
+
+Handle GetDesktopWindow() { return reinterpret_cast<Handle>(::GetDesktopWindow()); }
+
+Handle GetDC(Handle hWnd) { return reinterpret_cast<Handle>(::GetDC(Window(hWnd))); }
+
+std::int32_t SetWindowPos(Handle hWnd, Handle hWndInsertAfter, std::int32_t x, std::int32_t y,
+                          std::int32_t cx, std::int32_t cy, std::int32_t wFlags) {
+  return ::SetWindowPos(Window(hWnd), Window(hWndInsertAfter), x, y, cx, cy,
+                        static_cast<UINT>(wFlags));
+}
+
+std::int32_t GetCursorPos(POINTAPI& lpPoint) {
+  POINT point{};
+  const BOOL ok = ::GetCursorPos(&point);
+  if (ok) {
+    lpPoint.x = point.x;
+    lpPoint.y = point.y;
+  }
+  return ok;
+}
+
+std::int32_t SetCursorPos(std::int32_t x, std::int32_t y) { return ::SetCursorPos(x, y); }
+
+void mouse_event(std::int32_t dwFlags, std::int32_t dx, std::int32_t dy, std::int32_t cButtons,
+                 std::int32_t dwExtraInfo) {
+  ::mouse_event(static_cast<DWORD>(dwFlags), static_cast<DWORD>(dx), static_cast<DWORD>(dy),
+                static_cast<DWORD>(cButtons), static_cast<ULONG_PTR>(dwExtraInfo));
+}
+
+Handle SetFocus(Handle hWnd) { return reinterpret_cast<Handle>(::SetFocus(Window(hWnd))); }
+
+}  // namespace lorvex::api

@@ -1,0 +1,57 @@
+// The message loop and the message pump. Both see every message before it is
+// dispatched, so quick key taps are latched wherever they are taken.
+#include "platform/backend.h"
+#include "platform/win32/key_latches.h"
+#include "platform/win32/native.h"
+
+namespace lorvex::win32 {
+
+void PreviewMessage(const MSG& message) {
+  if (message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN) {
+    key_latches().Press(static_cast<std::uint32_t>(message.wParam));
+  }
+}
+
+void OnTimer(Native& n) {
+  // A timer message dispatched by the pump inside a tick, or while the error
+  // report is up, runs nothing.
+  if (n.in_tick || n.ending || n.form == nullptr) return;
+  n.in_tick = true;
+  key_latches().BeginTick();
+  RaiseTimerEvent(*n.form);
+  key_latches().EndTick();
+  n.in_tick = false;
+}
+
+}  // namespace lorvex::win32
+
+namespace lorvex::backend {
+
+int RunMessageLoop(Form&) {
+  MSG message;
+  BOOL got;
+  while ((got = ::GetMessageA(&message, nullptr, 0, 0)) > 0) {
+    win32::PreviewMessage(message);
+    ::DispatchMessageA(&message);
+  }
+  return got == 0 ? static_cast<int>(message.wParam) : 1;
+}
+
+}  // namespace lorvex::backend
+
+namespace lorvex {
+
+void DoEvents() {
+  MSG message;
+  while (::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+    if (message.message == WM_QUIT) {
+      // Leave the quit to the message loop, which ends the program.
+      ::PostQuitMessage(static_cast<int>(message.wParam));
+      return;
+    }
+    win32::PreviewMessage(message);
+    ::DispatchMessageA(&message);
+  }
+}
+
+}  // namespace lorvex

@@ -1,0 +1,159 @@
+// VIEW: a child window with a sunken client edge, backed by an off-screen
+// image (a memory DC holding a DIB section of the inner size). Drawing goes
+// into the image; painting copies it to the window and draws BOX over it.
+#include <cmath>
+#include <cstdint>
+
+#include "platform/backend.h"
+#include "platform/win32/native.h"
+
+namespace lorvex::win32 {
+namespace {
+
+int Pixels(float value) { return static_cast<int>(std::lround(value)); }
+
+void ClearImage(const Native& n) {
+  const RECT all{0, 0, n.image_width, n.image_height};
+  ::FillRect(n.image_dc, &all, ::GetSysColorBrush(COLOR_BTNFACE));
+}
+
+// A new image only when the inner size changes, never per tick. A DIB
+// section needs at least one pixel; an empty inner area keeps a 1 x 1 one.
+void SizeImage(Native& n, int width, int height) {
+  if (n.image != nullptr && width == n.image_width && height == n.image_height) return;
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width > 0 ? width : 1;
+  info.bmiHeader.biHeight = -(height > 0 ? height : 1);  // top-down
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  const HBITMAP image = ::CreateDIBSection(n.image_dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (image == nullptr) {
+    RaiseWindowsFailure("VIEW: no memory for a " + std::to_string(width) + " x " +
+                        std::to_string(height) + " pixel image");
+  }
+  ::SelectObject(n.image_dc, image);
+  if (n.image != nullptr) ::DeleteObject(n.image);
+  n.image = image;
+  n.image_width = width;
+  n.image_height = height;
+  ClearImage(n);
+}
+
+void FreeImage(Native& n) {
+  if (n.image_dc == nullptr) return;
+  ::SelectObject(n.image_dc, n.first_bitmap);
+  if (n.image != nullptr) ::DeleteObject(n.image);
+  ::DeleteDC(n.image_dc);
+  n.image_dc = nullptr;
+  n.image = nullptr;
+}
+
+// BOX: a 1-pixel outline along the inside of its bounds, transparent inside.
+void DrawShape(HDC dc, const Shape& box) {
+  const int left = Pixels(box.Left());
+  const int top = Pixels(box.Top());
+  const RECT bounds{left, top, left + Pixels(box.Width()), top + Pixels(box.Height())};
+  if (bounds.right <= bounds.left || bounds.bottom <= bounds.top) return;
+  // The DC brush takes a colour without making a GDI object per paint.
+  ::SetDCBrushColor(dc, static_cast<COLORREF>(box.BorderColor()) & 0xFFFFFF);
+  ::FrameRect(dc, &bounds, static_cast<HBRUSH>(::GetStockObject(DC_BRUSH)));
+}
+
+void Paint(HWND window, const Native& n) {
+  PAINTSTRUCT paint;
+  const HDC dc = ::BeginPaint(window, &paint);
+  ::BitBlt(dc, 0, 0, n.image_width, n.image_height, n.image_dc, 0, 0, SRCCOPY);
+  RECT client;
+  ::GetClientRect(window, &client);
+  if (client.right > n.image_width || client.bottom > n.image_height) {
+    // An edge thicker than 2 pixels (a scaled display) leaves no gap, but a
+    // thinner one would: fill what the image does not cover.
+    ::ExcludeClipRect(dc, 0, 0, n.image_width, n.image_height);
+    ::FillRect(dc, &client, ::GetSysColorBrush(COLOR_BTNFACE));
+    ::SelectClipRgn(dc, nullptr);
+  }
+  if (n.form != nullptr) DrawShape(dc, n.form->box());
+  ::EndPaint(window, &paint);
+}
+
+}  // namespace
+
+LRESULT CALLBACK PictureBoxProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  Native& n = native();
+  switch (message) {
+    case WM_PAINT:
+      Paint(window, n);
+      return 0;
+    case WM_ERASEBKGND:
+      return 1;  // the image covers the whole client area
+    case WM_SYSCOMMAND:
+      if ((wparam & 0xFFF0) == SC_KEYMENU) return 0;
+      break;
+    case WM_KILLFOCUS:
+      KeysLeaveWith(reinterpret_cast<HWND>(wparam));
+      break;
+    case WM_NCDESTROY:
+      FreeImage(n);
+      n.view_window = nullptr;
+      break;
+    default:
+      break;
+  }
+  return ::DefWindowProcA(window, message, wparam, lparam);
+}
+
+void CreatePictureBox(Native& n, const PictureBox& view) {
+  n.view_window = ::CreateWindowExA(WS_EX_CLIENTEDGE, kPictureBoxClass, "",
+                                    WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, Pixels(view.Left()),
+                                    Pixels(view.Top()), Pixels(view.Width()),
+                                    Pixels(view.Height()), n.form_window, nullptr,
+                                    ::GetModuleHandleA(nullptr), nullptr);
+  if (n.view_window == nullptr) RaiseWindowsFailure("VIEW: the window was not made");
+  n.image_dc = ::CreateCompatibleDC(nullptr);
+  if (n.image_dc == nullptr) RaiseWindowsFailure("VIEW: no device context for the image");
+  // Set once: every StretchBlt into the image scales nearest-neighbour.
+  ::SetStretchBltMode(n.image_dc, COLORONCOLOR);
+  n.first_bitmap = ::GetCurrentObject(n.image_dc, OBJ_BITMAP);
+  SizeImage(n, Pixels(view.ScaleWidth()), Pixels(view.ScaleHeight()));
+}
+
+void PlacePictureBox(Native& n, const PictureBox& view) {
+  if (n.view_window == nullptr) return;
+  SizeImage(n, Pixels(view.ScaleWidth()), Pixels(view.ScaleHeight()));
+  ::MoveWindow(n.view_window, Pixels(view.Left()), Pixels(view.Top()), Pixels(view.Width()),
+               Pixels(view.Height()), TRUE);
+}
+
+}  // namespace lorvex::win32
+
+namespace lorvex::backend {
+
+using win32::native;
+
+void PictureBoxChanged(PictureBox& view) { win32::PlacePictureBox(native(), view); }
+
+void ShapeChanged(Shape&) {
+  // BOX is drawn over the image at every paint: repaint it in its new place
+  // or colour when the window next paints.
+  if (native().view_window != nullptr) ::InvalidateRect(native().view_window, nullptr, FALSE);
+}
+
+Handle PictureBoxHdc(const PictureBox&) { return reinterpret_cast<Handle>(native().image_dc); }
+
+Handle PictureBoxHwnd(const PictureBox&) { return reinterpret_cast<Handle>(native().view_window); }
+
+void PictureBoxCls(PictureBox&) {
+  if (native().image_dc != nullptr) win32::ClearImage(native());
+}
+
+void PictureBoxRefresh(PictureBox&) {
+  const HWND window = native().view_window;
+  if (window == nullptr) return;
+  ::InvalidateRect(window, nullptr, FALSE);
+  ::UpdateWindow(window);
+}
+
+}  // namespace lorvex::backend

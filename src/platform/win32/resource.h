@@ -1,0 +1,4 @@
+// Resource identifiers shared by lorvex.rc and the code.
+#pragma once
+
+#define IDI_LORVEX 1
