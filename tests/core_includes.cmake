@@ -1,12 +1,16 @@
 # Fails when a core source includes anything but the standard library or the
 # core's own headers: the core must compile without any operating-system header.
+cmake_policy(SET CMP0057 NEW)  # IN_LIST, which script mode does not enable by itself
 set(allowed_std
   algorithm array bit cctype cerrno cmath cstddef cstdint cstdio cstdlib cstring exception
   filesystem fstream functional iterator limits memory new optional sstream stdexcept string
   string_view system_error utility vector)
 set(core_headers platform/runtime.h platform/api.h platform/toolkit.h platform/backend.h
   platform/ini.h platform/files.h window/frmMain.h)
-file(GLOB_RECURSE sources ${SRC}/window/* ${SRC}/tick/* ${SRC}/settings/* ${SRC}/platform/*.h ${SRC}/platform/*.cpp)
+# platform/ only at its top level: posix/, x11/ and win32/ are the OS-facing parts.
+file(GLOB_RECURSE sources ${SRC}/window/* ${SRC}/tick/* ${SRC}/settings/*)
+file(GLOB platform_sources ${SRC}/platform/*.h ${SRC}/platform/*.cpp)
+list(APPEND sources ${platform_sources})
 set(bad "")
 foreach(source IN LISTS sources)
   file(STRINGS ${source} includes REGEX "^[ \t]*#[ \t]*include")

@@ -1,1 +1,32 @@
-// placeholder
+// The kernel32 profile functions where there is no kernel32: the ini layer
+// gives their results. Only what the system asks of them is offered: a null
+// section or key (which would list names or delete entries on Windows) reads
+// as absent and is refused for writing.
+#include "platform/api.h"
+#include "platform/ini.h"
+
+namespace lorvex::api {
+namespace {
+
+std::string_view OrEmpty(const char* text) { return text == nullptr ? std::string_view() : text; }
+
+}  // namespace
+
+std::int32_t GetPrivateProfileStringA(const char* lpApplicationName, const char* lpKeyName,
+                                      const char* lpDefault, char* lpReturnedString,
+                                      std::int32_t nSize, const char* lpFileName) {
+  if (lpApplicationName == nullptr || lpKeyName == nullptr) {
+    if (lpReturnedString != nullptr && nSize > 0) lpReturnedString[0] = '\0';
+    return 0;
+  }
+  return ini::GetString(lpApplicationName, lpKeyName, OrEmpty(lpDefault), lpReturnedString, nSize,
+                        OrEmpty(lpFileName));
+}
+
+std::int32_t WritePrivateProfileStringA(const char* lpApplicationName, const char* lpKeyName,
+                                        const char* lpString, const char* lpFileName) {
+  if (lpApplicationName == nullptr || lpKeyName == nullptr || lpString == nullptr) return 0;
+  return ini::WriteString(lpApplicationName, lpKeyName, lpString, OrEmpty(lpFileName)) ? 1 : 0;
+}
+
+}  // namespace lorvex::api

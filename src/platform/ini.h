@@ -1,0 +1,60 @@
+// The initialization-file layer: the results of the Windows profile
+// functions (GetPrivateProfileStringA, WritePrivateProfileStringA) where
+// those functions do not exist. Standard library only; the file itself is
+// reached through platform/files.h.
+//
+// The format as read here:
+// - `[Name]` starts a section; blanks inside the brackets do not count.
+// - `Key=Value` lines belong to the section above them; blanks around the key
+//   and the value do not count, the value may hold `=`, and one pair of
+//   matching quotes ("..." or '...') around it is dropped.
+// - Section and key names match without regard to ASCII case; the first
+//   matching section and the first matching key in it win.
+// - Lines starting with `;` are comments; LF and CRLF line ends both work, as
+//   does a last line without a line end or a UTF-8 byte-order mark.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace lorvex::ini {
+
+// The value of `key` in `section` of the file text `content`, or nothing.
+std::optional<std::string> FindValue(std::string_view content, std::string_view section,
+                                     std::string_view key);
+
+// Whether `section`, `key` and `value` can be written without changing the
+// meaning of other lines: no line end anywhere, no `]` in the section name,
+// a non-empty key without `=` that does not look like a section or comment.
+bool IsWritableEntry(std::string_view section, std::string_view key, std::string_view value);
+
+// `content` with `key` in `section` set to `value` as a `Key=Value` line:
+// - an existing key line is replaced where it stands (keeping its line end);
+// - a new key goes after the last entry of the section, before any blank or
+//   comment lines that end it;
+// - a new section goes at the end of the text.
+// Every other byte stays as it was. New lines take the text's line end
+// style (that of its first line; LF for a text without one).
+std::string WithValue(std::string_view content, std::string_view section, std::string_view key,
+                      std::string_view value);
+
+// `\` is a directory separator here too: the settings path is built the
+// Windows way, as `<dir>\Lorvex.ini`.
+std::string PosixPath(std::string_view path);
+
+// GetPrivateProfileStringA: copies the value, or `default_value` (less its
+// trailing blanks) when the file, section or key is absent, into `buffer`:
+// at most size - 1 bytes, then a NUL. Returns the count before the NUL.
+std::int32_t GetString(std::string_view section, std::string_view key,
+                       std::string_view default_value, char* buffer, std::int32_t size,
+                       std::string_view path);
+
+// WritePrivateProfileStringA: creates the file, the section or the key as
+// needed, or replaces the key's value. False, with the file unchanged, when
+// it cannot be written or the entry is not writable (see IsWritableEntry).
+bool WriteString(std::string_view section, std::string_view key, std::string_view value,
+                 std::string_view path);
+
+}  // namespace lorvex::ini
