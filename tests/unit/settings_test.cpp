@@ -1,0 +1,171 @@
+// LoadSettings and SaveSettings against the fake toolkit, whose App::Path is
+// a fresh temporary directory holding a real settings file.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "fake.h"
+#include "form_fixture.h"
+#include "platform/runtime.h"
+#include "window/frmMain.h"
+
+namespace lorvex::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SettingsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fake::Reset();
+    fake::state().app_path = directory_.path().string();
+  }
+  fs::path File() const { return directory_.path() / "Lorvex.ini"; }
+  std::string IniFileName() const { return directory_.path().string() + "\\Lorvex.ini"; }
+  // What Form_Load does with the two procedures.
+  void LoadAndSave() {
+    form_.LoadSettings();
+    form_.SaveSettings();
+  }
+
+  TemporaryDirectory directory_;
+  frmMain form_;
+};
+
+TEST_F(SettingsTest, FirstStartWritesTheDefaults) {
+  LoadAndSave();
+  EXPECT_EQ(form_.IniFile, IniFileName());
+  EXPECT_EQ(form_.IntervalTime, 100);
+  EXPECT_EQ(form_.ZoomRate, 8);
+  EXPECT_EQ(form_.ViewSize, 16);
+  EXPECT_EQ(ReadFile(File()), "[System]\nIntervalTime=100\nZoomRate=8\nViewSize=16\n");
+}
+
+TEST_F(SettingsTest, AppPathWithClosingBackslashGivesOneBackslash) {
+  fake::state().app_path = directory_.path().string() + "\\";
+  LoadAndSave();
+  EXPECT_EQ(form_.IniFile, IniFileName());
+  EXPECT_TRUE(fs::exists(File()));
+}
+
+struct LoadCase {
+  const char* name;
+  std::string before;
+  std::int32_t interval_time;
+  std::int16_t zoom_rate;
+  std::int16_t view_size;
+  std::string after;
+};
+
+const LoadCase kLoadCases[] = {
+    {"OnlyZoomRate", "[System]\nZoomRate=4\n", 100, 4, 16,
+     "[System]\nZoomRate=4\nIntervalTime=100\nViewSize=16\n"},
+    {"LeadingZerosWrittenBackPlain", "[System]\nIntervalTime=0100\nZoomRate=008\nViewSize=16\n",
+     100, 8, 16, "[System]\nIntervalTime=100\nZoomRate=8\nViewSize=16\n"},
+    {"BlanksAndPlusWrittenBackPlain", "[System]\nZoomRate = +4 \n", 100, 4, 16,
+     "[System]\nZoomRate=4\nIntervalTime=100\nViewSize=16\n"},
+    {"IntervalTimeIs32Bit", "[System]\nIntervalTime=40000\nZoomRate=8\nViewSize=16\n", 40000, 8,
+     16, "[System]\nIntervalTime=40000\nZoomRate=8\nViewSize=16\n"},
+    {"EdgesOfTheWidths",
+     "[System]\nIntervalTime=-2147483648\nZoomRate=32767\nViewSize=-32768\n", INT32_MIN, 32767,
+     -32768, "[System]\nIntervalTime=-2147483648\nZoomRate=32767\nViewSize=-32768\n"},
+    {"ZeroAndNegativeTakenAsTheyAre", "[System]\nIntervalTime=0\nZoomRate=-3\nViewSize=0\n", 0,
+     -3, 0, "[System]\nIntervalTime=0\nZoomRate=-3\nViewSize=0\n"},
+    {"OtherSectionsAndKeysKept",
+     "; my settings\r\n[Before]\r\nZoomRate=1\r\n\r\n[system]\r\nColour=red\r\nzoomrate=4\r\n"
+     "\r\n[After]\r\nViewSize=2",
+     100, 4, 16,
+     "; my settings\r\n[Before]\r\nZoomRate=1\r\n\r\n[system]\r\nColour=red\r\nZoomRate=4\r\n"
+     "IntervalTime=100\r\nViewSize=16\r\n\r\n[After]\r\nViewSize=2"},
+};
+
+class SettingsLoad : public SettingsTest, public ::testing::WithParamInterface<LoadCase> {};
+
+TEST_P(SettingsLoad, ValuesReadAndWrittenBack) {
+  const LoadCase& c = GetParam();
+  WriteFile(File(), c.before);
+  LoadAndSave();
+  EXPECT_EQ(form_.IntervalTime, c.interval_time);
+  EXPECT_EQ(form_.ZoomRate, c.zoom_rate);
+  EXPECT_EQ(form_.ViewSize, c.view_size);
+  EXPECT_EQ(ReadFile(File()), c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SettingsLoad, ::testing::ValuesIn(kLoadCases), CaseName());
+
+struct BadCase {
+  const char* name;
+  std::string file;
+  std::int32_t error;
+  std::string what_failed;  // after "<IniFile>: [System] "
+  // Fields stored before the failure; the failing one and later stay 0.
+  std::int32_t interval_time;
+  std::int16_t zoom_rate;
+};
+
+const char kRange16[] = "(-32768 to 32767)";
+const char kRange32[] = "(-2147483648 to 2147483647)";
+
+const BadCase kBadCases[] = {
+    {"ViewSizeLetters", "[System]\nViewSize=abc\n", kTypeMismatch,
+     std::string("ViewSize = \"abc\" is not a whole number ") + kRange16, 100, 8},
+    {"ViewSizeEmpty", "[System]\nViewSize=\n", kTypeMismatch,
+     std::string("ViewSize = \"\" is not a whole number ") + kRange16, 100, 8},
+    {"ViewSize40000", "[System]\nViewSize=40000\n", kOverflow,
+     std::string("ViewSize = \"40000\" does not fit a 16-bit whole number ") + kRange16, 100, 8},
+    {"ZoomRate32768", "[System]\nZoomRate=32768\n", kOverflow,
+     std::string("ZoomRate = \"32768\" does not fit a 16-bit whole number ") + kRange16, 100, 0},
+    {"ZoomRateFraction", "[System]\nZoomRate=2.5\n", kTypeMismatch,
+     std::string("ZoomRate = \"2.5\" is not a whole number ") + kRange16, 100, 0},
+    {"IntervalTimeTooBig", "[System]\nIntervalTime=2147483648\n", kOverflow,
+     std::string("IntervalTime = \"2147483648\" does not fit a 32-bit whole number ") + kRange32,
+     0, 0},
+    {"IntervalTimeLetters", "[System]\r\nIntervalTime=fast\r\n", kTypeMismatch,
+     std::string("IntervalTime = \"fast\" is not a whole number ") + kRange32, 0, 0},
+};
+
+class SettingsBad : public SettingsTest, public ::testing::WithParamInterface<BadCase> {};
+
+TEST_P(SettingsBad, ErrorNamesFileSettingTextAndRangeAndFileStaysAsItWas) {
+  const BadCase& c = GetParam();
+  WriteFile(File(), c.file);
+  std::optional<RuntimeError> raised;
+  try {
+    LoadAndSave();
+  } catch (const RuntimeError& error) {
+    raised = error;
+  }
+  ASSERT_TRUE(raised) << "no run-time error";
+  EXPECT_EQ(raised->number(), c.error);
+  EXPECT_EQ(raised->what_failed(), IniFileName() + ": [System] " + c.what_failed);
+  EXPECT_EQ(raised->Report().rfind(IniFileName(), 0), 0u) << raised->Report();
+  EXPECT_EQ(form_.IntervalTime, c.interval_time);
+  EXPECT_EQ(form_.ZoomRate, c.zoom_rate);
+  EXPECT_EQ(form_.ViewSize, 0);
+  EXPECT_EQ(ReadFile(File()), c.file);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SettingsBad, ::testing::ValuesIn(kBadCases), CaseName());
+
+TEST_F(SettingsTest, ReadOnlyFileIsReadAndLeftAsItWas) {
+  const std::string before = "[System]\nZoomRate=4\n";
+  WriteFile(File(), before);
+  fs::permissions(File(), fs::perms::owner_read | fs::perms::group_read);
+  EXPECT_NO_THROW(LoadAndSave());
+  EXPECT_EQ(form_.ZoomRate, 4);
+  EXPECT_EQ(form_.IntervalTime, 100);
+  EXPECT_EQ(ReadFile(File()), before);
+}
+
+TEST_F(SettingsTest, MissingDirectoryRunsWithDefaultsAndCreatesNothing) {
+  fake::state().app_path = (directory_.path() / "gone").string();
+  EXPECT_NO_THROW(LoadAndSave());
+  EXPECT_EQ(form_.ViewSize, 16);
+  EXPECT_TRUE(fs::is_empty(directory_.path()));
+}
+
+}  // namespace
+}  // namespace lorvex::testing
