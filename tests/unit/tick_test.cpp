@@ -1,5 +1,4 @@
 // One tick against the fake: keys move and click, Esc ends, then the view.
-#include <initializer_list>
 #include <set>
 
 #include "form_fixture.h"
@@ -23,7 +22,7 @@ class TickTest : public FormTest {
     form_.Form_Load();
     fake::state().calls.clear();
   }
-  void Hold(std::initializer_list<std::int32_t> keys) {
+  void Hold(const std::vector<std::int32_t>& keys) {
     for (std::int32_t key : keys) fake::state().keys[static_cast<std::size_t>(key)] |= kKeyDown;
   }
   void PointerAt(std::int32_t x, std::int32_t y) { fake::state().cursor = POINTAPI{x, y}; }
@@ -39,7 +38,7 @@ class TickTest : public FormTest {
 struct MoveCase {
   const char* name;
   std::int32_t x, y;
-  std::initializer_list<std::int32_t> keys;
+  std::vector<std::int32_t> keys;
   std::int32_t to_x, to_y;
 };
 
@@ -90,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, TickMoves, ::testing::ValuesIn(kMoveCases),
 
 struct ClickCase {
   const char* name;
-  std::initializer_list<std::int32_t> keys;
+  std::vector<std::int32_t> keys;
   std::int32_t press, release, cleared_key;
   std::vector<std::int64_t> key_states_asked;  // GetKeyState, in order
 };
