@@ -17,7 +17,7 @@ RECT Span(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t heigh
 }
 
 bool ReachesBeyondTheScreen(HDC source, const RECT& from) {
-  if (::WindowFromDC(source) != ::GetDesktopWindow()) return false;
+  if (source == nullptr || source != win32::native().desktop_dc) return false;
   const int left = ::GetSystemMetrics(SM_XVIRTUALSCREEN);
   const int top = ::GetSystemMetrics(SM_YVIRTUALSCREEN);
   const int right = left + ::GetSystemMetrics(SM_CXVIRTUALSCREEN);

@@ -10,7 +10,14 @@ HWND Window(Handle handle) { return reinterpret_cast<HWND>(handle); }
 
 Handle GetDesktopWindow() { return reinterpret_cast<Handle>(::GetDesktopWindow()); }
 
-Handle GetDC(Handle hWnd) { return reinterpret_cast<Handle>(::GetDC(Window(hWnd))); }
+Handle GetDC(Handle hWnd) {
+  if (Window(hWnd) != ::GetDesktopWindow()) return reinterpret_cast<Handle>(::GetDC(Window(hWnd)));
+  // The whole screen, windows included: the desktop window's own DC may clip
+  // away the windows above it (Wine does), GetDC(NULL) never does.
+  const HDC screen = ::GetDC(nullptr);
+  win32::native().desktop_dc = screen;
+  return reinterpret_cast<Handle>(screen);
+}
 
 std::int32_t SetWindowPos(Handle hWnd, Handle hWndInsertAfter, std::int32_t x, std::int32_t y,
                           std::int32_t cx, std::int32_t cy, std::int32_t wFlags) {

@@ -33,6 +33,7 @@ struct Native {
   HGDIOBJ first_bitmap = nullptr;  // the memory DC's own, put back before a delete
   int image_width = 0;
   int image_height = 0;
+  HDC desktop_dc = nullptr;  // the screen's DC as handed to the core
   bool in_tick = false;
   bool ending = false;  // the error report is up: no more ticks
 };
