@@ -1,0 +1,130 @@
+// Client-side images: MIT-SHM where the server has it, plain memory else.
+#include "platform/x11/image.h"
+
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace lorvex::x11 {
+namespace {
+
+// A picture box larger than this is of no use on any screen, and clearing
+// it every tick would stall the program: refuse it as out of memory.
+constexpr long long kMaxImageBytes = 512LL * 1024 * 1024;
+
+}  // namespace
+
+long long ImageBytesOrRefuse(long long width, long long height) {
+  const long long bytes = width * height * 4;
+  if (width > 32767 || height > 32767 || bytes > kMaxImageBytes) return -1;
+  const long pages = sysconf(_SC_PHYS_PAGES);
+  const long page_size = sysconf(_SC_PAGE_SIZE);
+  if (pages > 0 && page_size > 0 && bytes > static_cast<long long>(pages) * page_size / 2) return -1;
+  return bytes;
+}
+
+bool Image::Create(int width, int height) {
+  Destroy();
+  if (width <= 0 || height <= 0 || ImageBytesOrRefuse(width, height) < 0) return false;
+  if (X().shm && CreateShared(width, height)) return true;
+  return CreatePlain(width, height);
+}
+
+bool Image::CreateShared(int width, int height) {
+  Connection& c = X();
+  XImage* image = XShmCreateImage(c.display, c.visual, static_cast<unsigned>(c.depth), ZPixmap,
+                                  nullptr, &segment_, static_cast<unsigned>(width),
+                                  static_cast<unsigned>(height));
+  if (image == nullptr) return false;
+  const auto size = static_cast<size_t>(image->bytes_per_line) * static_cast<size_t>(height);
+  segment_.shmid = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
+  if (segment_.shmid < 0) {
+    XDestroyImage(image);
+    return false;
+  }
+  segment_.shmaddr = image->data = static_cast<char*>(shmat(segment_.shmid, nullptr, 0));
+  segment_.readOnly = False;
+  bool attached = segment_.shmaddr != reinterpret_cast<char*>(-1);
+  if (attached) {
+    // A remote server refuses the attach (BadAccess): fall back to plain.
+    ExpectErrors();
+    XShmAttach(c.display, &segment_);
+    attached = EndExpect() == 0;
+    if (!attached) shmdt(segment_.shmaddr);
+  }
+  // Marked for removal now, so the segment goes with the process however it ends.
+  shmctl(segment_.shmid, IPC_RMID, nullptr);
+  if (!attached) {
+    image->data = nullptr;
+    XDestroyImage(image);
+    return false;
+  }
+  image_ = image;
+  shared_ = true;
+  width_ = width;
+  height_ = height;
+  return true;
+}
+
+bool Image::CreatePlain(int width, int height) {
+  Connection& c = X();
+  XImage* image = XCreateImage(c.display, c.visual, static_cast<unsigned>(c.depth), ZPixmap, 0,
+                               nullptr, static_cast<unsigned>(width),
+                               static_cast<unsigned>(height), 32, 0);
+  if (image == nullptr) return false;
+  const auto size = static_cast<size_t>(image->bytes_per_line) * static_cast<size_t>(height);
+  image->data = static_cast<char*>(std::calloc(size, 1));
+  if (image->data == nullptr) {
+    XDestroyImage(image);
+    return false;
+  }
+  image_ = image;
+  shared_ = false;
+  width_ = width;
+  height_ = height;
+  return true;
+}
+
+void Image::Destroy() {
+  if (image_ == nullptr) return;
+  if (shared_) {
+    XShmDetach(X().display, &segment_);
+    XSync(X().display, False);  // the server lets go before the memory does
+    shmdt(segment_.shmaddr);
+    image_->data = nullptr;
+  }
+  XDestroyImage(image_);  // frees plain memory with the structure
+  image_ = nullptr;
+  shared_ = false;
+  width_ = height_ = 0;
+}
+
+void Image::Fill(unsigned long pixel) {
+  if (direct()) {
+    const auto value = static_cast<std::uint32_t>(pixel);
+    for (int y = 0; y < height_; ++y) {
+      std::uint32_t* row = Row(y);
+      for (int x = 0; x < width_; ++x) row[x] = value;
+    }
+    return;
+  }
+  for (int y = 0; y < height_; ++y) {
+    for (int x = 0; x < width_; ++x) XPutPixel(image_, x, y, pixel);
+  }
+}
+
+void Image::Put(Drawable target, GC gc, int x, int y, int dx, int dy, int w, int h) const {
+  if (image_ == nullptr || w <= 0 || h <= 0) return;
+  const auto uw = static_cast<unsigned>(w);
+  const auto uh = static_cast<unsigned>(h);
+  if (shared_) {
+    XShmPutImage(X().display, target, gc, image_, x, y, dx, dy, uw, uh, False);
+  } else {
+    XPutImage(X().display, target, gc, image_, x, y, dx, dy, uw, uh);
+  }
+}
+
+}  // namespace lorvex::x11

@@ -1,0 +1,56 @@
+// A client-side image in the screen's pixel format: in a MIT-SHM segment when
+// the server offers one (no copy through the socket), else in plain memory.
+// Made when sizes change, never per tick.
+#pragma once
+
+#include "platform/x11/connection.h"
+
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+
+#include <cstdint>
+
+namespace lorvex::x11 {
+
+class Image {
+ public:
+  Image() = default;
+  Image(const Image&) = delete;
+  Image& operator=(const Image&) = delete;
+  ~Image() { Destroy(); }
+
+  // Makes an image of width x height pixels (both > 0). Returns false when
+  // neither the server nor this process can hold it.
+  bool Create(int width, int height);
+  void Destroy();
+
+  bool empty() const { return image_ == nullptr; }
+  int width() const { return width_; }
+  int height() const { return height_; }
+  XImage* get() const { return image_; }
+  bool shared() const { return shared_; }
+  // 32-bit pixels can be written straight into the rows.
+  bool direct() const { return image_ != nullptr && image_->bits_per_pixel == 32; }
+  std::uint32_t* Row(int y) const {
+    return reinterpret_cast<std::uint32_t*>(image_->data + static_cast<long>(y) * image_->bytes_per_line);
+  }
+  void Fill(unsigned long pixel);
+
+  // Shows the rectangle (x, y, w, h) of the image at (dx, dy) of a window.
+  void Put(Drawable target, GC gc, int x, int y, int dx, int dy, int w, int h) const;
+
+ private:
+  bool CreateShared(int width, int height);
+  bool CreatePlain(int width, int height);
+
+  XImage* image_ = nullptr;
+  XShmSegmentInfo segment_{};
+  bool shared_ = false;
+  int width_ = 0, height_ = 0;
+};
+
+// The bytes an image of width x height takes, or -1 when that is beyond
+// what Lorvex will ask of memory and the server.
+long long ImageBytesOrRefuse(long long width, long long height);
+
+}  // namespace lorvex::x11

@@ -1,0 +1,169 @@
+// Keys as states, the way the core reads them. A quick tap between two ticks
+// is latched, so the next tick sees it down once; a held key repeats as
+// presses (Xkb detectable auto-repeat), which re-arm a key that a click has
+// written back as up.
+#include "platform/x11/keyboard.h"
+
+#include "platform/api.h"
+
+#include <X11/XKBlib.h>
+#include <X11/keysym.h>
+
+#include <cstdint>
+
+namespace lorvex::x11 {
+namespace {
+
+using api::kKeyboardStateSize;
+constexpr std::uint8_t kDown = api::kKeyDown;
+constexpr std::uint8_t kToggled = 0x01;
+
+std::uint8_t keys[kKeyboardStateSize] = {};
+// Latch: the event count at which the key was last pressed, 0 when none.
+unsigned long latched_at[kKeyboardStateSize] = {};
+unsigned long event_count = 0;
+unsigned long tick_started_at = 0;
+// The key each keycode pressed, so its release lifts the same key.
+int pressed_key[256] = {};
+
+struct KeyPair {
+  int specific;
+  int generic;  // 0 when none
+};
+
+KeyPair FromKeysym(KeySym keysym) {
+  switch (keysym) {
+    case XK_Escape: return {api::VK_ESCAPE, 0};
+    case XK_Shift_L: return {api::VK_LSHIFT, api::VK_SHIFT};
+    case XK_Shift_R: return {api::VK_RSHIFT, api::VK_SHIFT};
+    case XK_Control_L: return {api::VK_LCONTROL, api::VK_CONTROL};
+    case XK_Control_R: return {api::VK_RCONTROL, api::VK_CONTROL};
+    case XK_Alt_L: case XK_Meta_L: return {api::VK_LMENU, api::VK_MENU};
+    case XK_Alt_R: case XK_Meta_R: case XK_ISO_Level3_Shift: return {api::VK_RMENU, api::VK_MENU};
+    case XK_space: return {api::VK_SPACE, 0};
+    case XK_Left: return {api::VK_LEFT, 0};
+    case XK_Up: return {api::VK_UP, 0};
+    case XK_Right: return {api::VK_RIGHT, 0};
+    case XK_Down: return {api::VK_DOWN, 0};
+    // The keypad with Num Lock on and off.
+    case XK_KP_8: case XK_KP_Up: return {api::VK_NUMPAD8, 0};
+    case XK_KP_6: case XK_KP_Right: return {api::VK_NUMPAD6, 0};
+    case XK_KP_2: case XK_KP_Down: return {api::VK_NUMPAD2, 0};
+    case XK_KP_4: case XK_KP_Left: return {api::VK_NUMPAD4, 0};
+    default: return {0, 0};
+  }
+}
+
+// The generic key of a pair is down while either side is.
+int OtherSide(int specific) {
+  switch (specific) {
+    case api::VK_LSHIFT: return api::VK_RSHIFT;
+    case api::VK_RSHIFT: return api::VK_LSHIFT;
+    case api::VK_LCONTROL: return api::VK_RCONTROL;
+    case api::VK_RCONTROL: return api::VK_LCONTROL;
+    case api::VK_LMENU: return api::VK_RMENU;
+    case api::VK_RMENU: return api::VK_LMENU;
+    default: return 0;
+  }
+}
+
+void Press(int key) {
+  if ((keys[key] & kDown) == 0) keys[key] ^= kToggled;
+  keys[key] |= kDown;
+  latched_at[key] = event_count;
+}
+
+void Release(int key) { keys[key] &= static_cast<std::uint8_t>(~kDown); }
+
+bool Latched(int key) { return latched_at[key] != 0; }
+
+// The key's state as the core sees it: down, or pressed since the last tick.
+std::uint8_t Seen(int key) {
+  return Latched(key) ? static_cast<std::uint8_t>(keys[key] | kDown) : keys[key];
+}
+
+// Under some keyboard layouts the keypad gives its digit only at level 1.
+KeySym KeysymOf(const XKeyEvent& event) {
+  KeySym keysym = XLookupKeysym(const_cast<XKeyEvent*>(&event), 0);
+  if (FromKeysym(keysym).specific == 0) keysym = XLookupKeysym(const_cast<XKeyEvent*>(&event), 1);
+  return keysym;
+}
+
+}  // namespace
+
+void KeyEvent(const XKeyEvent& event) {
+  const unsigned code = event.keycode & 0xFF;
+  ++event_count;
+  if (event.type == KeyPress) {
+    const KeyPair pair = FromKeysym(KeysymOf(event));
+    if (pair.specific == 0) return;
+    pressed_key[code] = pair.specific;
+    Press(pair.specific);
+    if (pair.generic != 0) Press(pair.generic);
+    return;
+  }
+  const int key = pressed_key[code];
+  if (key == 0) return;
+  pressed_key[code] = 0;
+  Release(key);
+  const int other = OtherSide(key);
+  const KeyPair pair = FromKeysym(KeysymOf(event));
+  if (other != 0 && pair.generic != 0 && (keys[other] & kDown) == 0) Release(pair.generic);
+}
+
+void ClearKeys() {
+  for (int key = 0; key < kKeyboardStateSize; ++key) {
+    keys[key] &= kToggled;
+    latched_at[key] = 0;
+  }
+  for (int& key : pressed_key) key = 0;
+}
+
+void TickStarts() { tick_started_at = event_count; }
+
+void TickEnded() {
+  // Latches the tick has seen are used up; a press during the tick (its
+  // message pump) still counts for the next one.
+  for (unsigned long& at : latched_at) {
+    if (at != 0 && at <= tick_started_at) at = 0;
+  }
+}
+
+}  // namespace lorvex::x11
+
+namespace lorvex::api {
+
+using namespace lorvex::x11;
+
+std::int32_t GetKeyboardState(std::uint8_t* pbKeyState) {
+  for (int key = 0; key < kKeyboardStateSize; ++key) pbKeyState[key] = Seen(key);
+  return 1;
+}
+
+std::int32_t SetKeyboardState(const std::uint8_t* lppbKeyState) {
+  for (int key = 0; key < kKeyboardStateSize; ++key) {
+    const std::uint8_t written = lppbKeyState[key];
+    if ((written & kDown) == 0) {
+      // Written up: up until the keyboard reports the key again, latch too.
+      keys[key] = written;
+      latched_at[key] = 0;
+    } else if ((Seen(key) & kDown) == 0) {
+      keys[key] = written;  // written down while up: down, as asked
+    } else {
+      // Down or latched already: a latched key read back as down must not
+      // turn into a held one.
+      keys[key] = static_cast<std::uint8_t>((keys[key] & kDown) | (written & ~kDown));
+    }
+  }
+  return 1;
+}
+
+std::int16_t GetKeyState(std::int32_t nVirtKey) {
+  if (nVirtKey < 0 || nVirtKey >= kKeyboardStateSize) return 0;
+  const std::uint8_t state = Seen(nVirtKey);
+  // As on Windows: a down key reads 0xFF80 (sign bit and bit 7), bit 0 the toggle.
+  const int value = ((state & kDown) != 0 ? 0xFF80 : 0) | (state & kToggled);
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(value));
+}
+
+}  // namespace lorvex::api

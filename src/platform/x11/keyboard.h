@@ -1,0 +1,17 @@
+// The window's own key table, fed by its key events: what GetKeyboardState,
+// SetKeyboardState and GetKeyState read and write.
+#pragma once
+
+#include <X11/Xlib.h>
+
+namespace lorvex::x11 {
+
+void KeyEvent(const XKeyEvent& event);
+// The window lost the keyboard focus: every key is up.
+void ClearKeys();
+// Marks the start and the end of a tick: a key pressed and released between
+// two ticks counts as down in the next tick, once.
+void TickStarts();
+void TickEnded();
+
+}  // namespace lorvex::x11

@@ -1,0 +1,52 @@
+// The native side of frmMain: its X windows, VIEW's off-screen image and
+// what BOX draws. There is one form per process, so one of these.
+#pragma once
+
+#include "platform/x11/image.h"
+#include "platform/toolkit.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace lorvex::x11 {
+
+struct NativeForm {
+  Form* form = nullptr;
+  Window top = 0;   // the client area; the window manager adds the frame
+  Window view = 0;  // VIEW: its 2-pixel sunken border is drawn inside it
+  GC gc = nullptr;
+  bool mapped = false;
+  bool unloaded = false;
+  bool topmost = false;
+
+  // VIEW's off-screen image, its inner size; remade when that size changes.
+  Image picture;
+  int picture_width = 0, picture_height = 0;  // the size the image should have
+  // Pixels of the image under BOX's outline, saved while the outline is drawn
+  // into it for one put, so the image itself never holds the outline.
+  std::vector<unsigned long> under_box;
+};
+
+NativeForm& Native();
+
+// Places and sizes the X windows from the toolkit's properties. Sizes beyond
+// what the server or memory can take raise the out-of-memory error.
+void LayOutTop(const Form& form);
+void LayOutView(const PictureBox& view);
+// Makes VIEW's image when its size has changed (start-up, layout).
+void EnsurePicture();
+// Repaints VIEW from its image, BOX over it, then its sunken border.
+void PaintView();
+// Repaints all of VIEW after an Expose: border, image and BOX.
+void ExposeView();
+// Sets the window properties a window manager reads (before mapping).
+void SetWindowManagerHints(Window window, const Form& form);
+// Asks for or sets the always-on-top state.
+void MakeTopmost(Window window, bool mapped);
+// Gives the window the keyboard focus if no window manager will.
+void TakeFocusWithoutWindowManager(Window window);
+void UnloadNative();
+// Starts the timer's period afresh (its interval or state changed).
+void RestartTimer(const Timer& timer);
+
+}  // namespace lorvex::x11

@@ -1,0 +1,124 @@
+// VIEW: an off-screen image shown inside a 2-pixel sunken border, with BOX's
+// outline drawn over it whenever it is shown.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/backend.h"
+#include "platform/x11/native_form.h"
+
+namespace lorvex::x11 {
+namespace {
+
+constexpr int kBorder = 2;
+constexpr std::int32_t kButtonFace = 0xF0F0F0;
+// The sunken edge: shadow and dark shadow above and left, highlight and
+// light below and right.
+constexpr std::int32_t kShadow = 0xA0A0A0, kDarkShadow = 0x696969, kHighlight = 0xFFFFFF,
+                       kLight = 0xE3E3E3;
+
+struct Outline {
+  int left, top, right, bottom;  // inclusive, in image pixels
+};
+
+Outline BoxOutline(const Shape& box) {
+  const int left = static_cast<int>(std::lrint(box.Left()));
+  const int top = static_cast<int>(std::lrint(box.Top()));
+  return {left, top, left + static_cast<int>(std::lrint(box.Width())) - 1,
+          top + static_cast<int>(std::lrint(box.Height())) - 1};
+}
+
+// Calls visit(x, y) once for every outline pixel that lies on the image.
+template <typename Visit>
+void ForEachOutlinePixel(const Outline& o, int width, int height, Visit&& visit) {
+  if (o.right < o.left || o.bottom < o.top) return;
+  auto on_image = [&](int x, int y) { return x >= 0 && y >= 0 && x < width && y < height; };
+  for (int x = std::max(o.left, 0); x <= std::min(o.right, width - 1); ++x) {
+    if (on_image(x, o.top)) visit(x, o.top);
+    if (o.bottom != o.top && on_image(x, o.bottom)) visit(x, o.bottom);
+  }
+  for (int y = std::max(o.top + 1, 0); y <= std::min(o.bottom - 1, height - 1); ++y) {
+    if (on_image(o.left, y)) visit(o.left, y);
+    if (o.right != o.left && on_image(o.right, y)) visit(o.right, y);
+  }
+}
+
+void DrawBorder(int width, int height) {
+  Display* d = X().display;
+  NativeForm& n = Native();
+  const int r = width - 1, b = height - 1;
+  auto line = [&](std::int32_t color, int x1, int y1, int x2, int y2) {
+    XSetForeground(d, n.gc, PixelOf(color));
+    XDrawLine(d, n.view, n.gc, x1, y1, x2, y2);
+  };
+  line(kShadow, 0, 0, r - 1, 0);
+  line(kShadow, 0, 0, 0, b - 1);
+  line(kHighlight, 0, b, r, b);
+  line(kHighlight, r, 0, r, b);
+  line(kDarkShadow, 1, 1, r - 2, 1);
+  line(kDarkShadow, 1, 1, 1, b - 2);
+  line(kLight, 1, b - 1, r - 1, b - 1);
+  line(kLight, r - 1, 1, r - 1, b - 1);
+}
+
+}  // namespace
+
+// One put of the image with the outline in it, so the picture and its outline
+// always show together; the covered pixels are put back afterwards. A shared
+// image is read by the server later, so the put is waited for first.
+void PaintView() {
+  NativeForm& n = Native();
+  if (!n.mapped || n.unloaded || n.picture.empty()) return;
+  XImage* image = n.picture.get();
+  const Outline outline = BoxOutline(n.form->box());
+  const unsigned long color = PixelOf(n.form->box().BorderColor());
+  std::size_t saved = 0;
+  ForEachOutlinePixel(outline, n.picture.width(), n.picture.height(), [&](int x, int y) {
+    if (saved < n.under_box.size()) n.under_box[saved++] = XGetPixel(image, x, y);
+    XPutPixel(image, x, y, color);
+  });
+  n.picture.Put(n.view, n.gc, 0, 0, kBorder, kBorder, n.picture.width(), n.picture.height());
+  if (n.picture.shared()) XSync(X().display, False);
+  std::size_t restored = 0;
+  ForEachOutlinePixel(outline, n.picture.width(), n.picture.height(), [&](int x, int y) {
+    if (restored < saved) XPutPixel(image, x, y, n.under_box[restored++]);
+  });
+}
+
+void ExposeView() {
+  NativeForm& n = Native();
+  if (!n.mapped || n.unloaded) return;
+  const PictureBox& view = n.form->view();
+  DrawBorder(static_cast<int>(std::lrint(view.Width())), static_cast<int>(std::lrint(view.Height())));
+  PaintView();
+}
+
+}  // namespace lorvex::x11
+
+namespace lorvex::backend {
+
+using x11::Native;
+
+Handle PictureBoxHdc(const PictureBox&) {
+  // VIEW's image stands for its device context; EnsurePicture has made it.
+  x11::EnsurePicture();
+  return static_cast<Handle>(Native().view);
+}
+
+Handle PictureBoxHwnd(const PictureBox&) { return static_cast<Handle>(Native().view); }
+
+void PictureBoxCls(PictureBox&) {
+  x11::EnsurePicture();
+  if (!Native().picture.empty()) Native().picture.Fill(x11::PixelOf(x11::kButtonFace));
+}
+
+void PictureBoxRefresh(PictureBox&) { x11::PaintView(); }
+
+void ShapeChanged(Shape& box) {
+  // Room to save the pixels under the outline; grows only with BOX's size.
+  const double perimeter = 2.0 * (std::fabs(static_cast<double>(box.Width())) +
+                                  std::fabs(static_cast<double>(box.Height()))) + 4;
+  const auto needed = static_cast<std::size_t>(std::min(perimeter, 4.0 * 65536));
+  if (Native().under_box.size() < needed) Native().under_box.resize(needed);
+}
+
+}  // namespace lorvex::backend

@@ -1,0 +1,27 @@
+// The toolkit's Screen and App objects on X.
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/toolkit.h"
+#include "platform/x11/connection.h"
+
+namespace lorvex {
+
+float Screen::Width() { return static_cast<float>(x11::X().width) * TwipsPerPixelX(); }
+float Screen::Height() { return static_cast<float>(x11::X().height) * TwipsPerPixelY(); }
+float Screen::TwipsPerPixelX() { return x11::X().twips_per_pixel; }
+float Screen::TwipsPerPixelY() { return x11::X().twips_per_pixel; }
+
+std::string App::Path() {
+  // The executable's own directory, wherever it was started from.
+  std::string path(4096, '\0');
+  const ssize_t length = readlink("/proc/self/exe", path.data(), path.size() - 1);
+  if (length <= 0) return ".";
+  path.resize(static_cast<std::size_t>(length));
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace lorvex

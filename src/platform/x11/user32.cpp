@@ -1,0 +1,88 @@
+// The user32 calls on X: the desktop is the root window, the pointer is the
+// core pointer, clicks go through XTest at the pointer's current position.
+#include <X11/extensions/XTest.h>
+
+#include <algorithm>
+
+#include "platform/api.h"
+#include "platform/x11/native_form.h"
+
+namespace lorvex::api {
+
+using x11::Native;
+using x11::X;
+
+Handle GetDesktopWindow() { return static_cast<Handle>(X().root); }
+
+// A device context is the drawable it reads from: the root window is the
+// whole screen.
+Handle GetDC(Handle hWnd) { return hWnd; }
+
+std::int32_t SetWindowPos(Handle hWnd, Handle hWndInsertAfter, std::int32_t, std::int32_t,
+                          std::int32_t, std::int32_t, std::int32_t wFlags) {
+  x11::NativeForm& native = Native();
+  if (native.unloaded || hWnd != static_cast<Handle>(native.top)) return 0;
+  if (hWndInsertAfter == HWND_TOPMOST) {
+    x11::MakeTopmost(native.top, native.mapped);
+    native.topmost = true;
+  }
+  // Position and size stay as they are (the core passes SWP_NOMOVE | SWP_NOSIZE).
+  if ((wFlags & SWP_SHOWWINDOW) != 0 && !native.mapped) {
+    x11::EnsurePicture();
+    XMapRaised(X().display, native.top);
+    native.mapped = true;
+  }
+  XFlush(X().display);
+  return 1;
+}
+
+std::int32_t GetCursorPos(POINTAPI& lpPoint) {
+  Window root = 0, child = 0;
+  int x = 0, y = 0, window_x = 0, window_y = 0;
+  unsigned mask = 0;
+  if (!XQueryPointer(X().display, X().root, &root, &child, &x, &y, &window_x, &window_y, &mask)) {
+    return 0;  // the pointer is on another screen
+  }
+  lpPoint.x = x;
+  lpPoint.y = y;
+  return 1;
+}
+
+std::int32_t SetCursorPos(std::int32_t x, std::int32_t y) {
+  // The pointer stays on the screen, as Windows keeps it.
+  const int clamped_x = std::clamp(x, 0, X().width - 1);
+  const int clamped_y = std::clamp(y, 0, X().height - 1);
+  XWarpPointer(X().display, None, X().root, 0, 0, 0, 0, clamped_x, clamped_y);
+  XFlush(X().display);
+  return 1;
+}
+
+void mouse_event(std::int32_t dwFlags, std::int32_t, std::int32_t, std::int32_t, std::int32_t) {
+  // Button events only, at the pointer's current position: no move.
+  struct Button {
+    std::int32_t flag;
+    unsigned button;
+    Bool press;
+  };
+  static constexpr Button kButtons[] = {
+      {MOUSEEVENTF_LEFTDOWN, 1, True},   {MOUSEEVENTF_LEFTUP, 1, False},
+      {MOUSEEVENTF_RIGHTDOWN, 3, True},  {MOUSEEVENTF_RIGHTUP, 3, False},
+      {MOUSEEVENTF_MIDDLEDOWN, 2, True}, {MOUSEEVENTF_MIDDLEUP, 2, False},
+  };
+  for (const Button& b : kButtons) {
+    if ((dwFlags & b.flag) != 0) XTestFakeButtonEvent(X().display, b.button, b.press, CurrentTime);
+  }
+  XFlush(X().display);
+}
+
+Handle SetFocus(Handle hWnd) {
+  x11::NativeForm& native = Native();
+  if (native.unloaded || !native.mapped) return 0;
+  // A refused focus (window not viewable) is no failure: the error handler
+  // lets it pass, so no round trip is needed here.
+  XSetInputFocus(X().display, static_cast<Window>(hWnd), RevertToParent, CurrentTime);
+  XFlush(X().display);
+  return hWnd;
+}
+
+}  // namespace lorvex::api
