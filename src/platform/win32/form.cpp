@@ -1,5 +1,6 @@
 // frmMain's native window: a top-level window with a sizing frame, a system
 // menu and no minimize or maximize box, placed where Windows puts new windows.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -99,12 +100,21 @@ void RegisterWindowClasses(HINSTANCE instance) {
   ::RegisterClassExA(&view);
 }
 
+namespace {
+
+// Beyond any window size, so a refused size stays refused once clamped.
+int ClampedPixels(double pixels) {
+  return static_cast<int>(std::lround(std::clamp(pixels, -1e9, 1e9)));
+}
+
+}  // namespace
+
 int PixelsFromTwipsX(float twips) {
-  return static_cast<int>(std::lround(twips / Screen::TwipsPerPixelX()));
+  return ClampedPixels(static_cast<double>(twips) / Screen::TwipsPerPixelX());
 }
 
 int PixelsFromTwipsY(float twips) {
-  return static_cast<int>(std::lround(twips / Screen::TwipsPerPixelY()));
+  return ClampedPixels(static_cast<double>(twips) / Screen::TwipsPerPixelY());
 }
 
 [[noreturn]] void RaiseWindowsFailure(const std::string& what) {
@@ -132,11 +142,18 @@ void CreateNativeForm(Form& form, const WindowDefinition& definition) {
 }
 
 void FormSizeChanged(Form& form) {
+  const int width = win32::PixelsFromTwipsX(form.Width());
+  const int height = win32::PixelsFromTwipsY(form.Height());
+  // Window coordinates are 16-bit at heart; a larger window is refused, as
+  // the X11 build does.
+  if (width > 0x7FFF || height > 0x7FFF) {
+    throw RuntimeError(kOutOfMemory, "Out of memory",
+                       "frmMain of " + NumberToText(width) + " x " + NumberToText(height) +
+                           " pixels is more than memory can hold");
+  }
   const HWND window = native().form_window;
   if (window == nullptr) return;
-  ::SetWindowPos(window, nullptr, 0, 0, win32::PixelsFromTwipsX(form.Width()),
-                 win32::PixelsFromTwipsY(form.Height()),
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  ::SetWindowPos(window, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 Handle FormHwnd(const Form&) { return reinterpret_cast<Handle>(native().form_window); }

@@ -5,12 +5,29 @@
 #include <cstdint>
 
 #include "platform/backend.h"
+#include "platform/runtime.h"
 #include "platform/win32/native.h"
 
 namespace lorvex::win32 {
 namespace {
 
+// A picture larger than any screen would only exhaust memory (a 32740-pixel
+// VIEW needs 4 GB): refuse it, as the X11 build does.
+constexpr long long kMaxImageBytes = 512LL * 1024 * 1024;
+constexpr long long kMaxWindowSide = 32767;
+
 int Pixels(float value) { return static_cast<int>(std::lround(value)); }
+
+void RefuseTooLarge(const PictureBox& view) {
+  const long long width = std::llround(view.Width());
+  const long long height = std::llround(view.Height());
+  const long long bytes = std::llround(view.ScaleWidth()) * std::llround(view.ScaleHeight()) * 4;
+  if (width > kMaxWindowSide || height > kMaxWindowSide || bytes > kMaxImageBytes) {
+    throw RuntimeError(kOutOfMemory, "Out of memory",
+                       "VIEW of " + NumberToText(width) + " x " + NumberToText(height) +
+                           " pixels is more than memory can hold");
+  }
+}
 
 void ClearImage(const Native& n) {
   const RECT all{0, 0, n.image_width, n.image_height};
@@ -31,8 +48,8 @@ void SizeImage(Native& n, int width, int height) {
   void* bits = nullptr;
   const HBITMAP image = ::CreateDIBSection(n.image_dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
   if (image == nullptr) {
-    RaiseWindowsFailure("VIEW: no memory for a " + std::to_string(width) + " x " +
-                        std::to_string(height) + " pixel image");
+    RaiseWindowsFailure("VIEW: no memory for a " + NumberToText(width) + " x " +
+                        NumberToText(height) + " pixel image");
   }
   ::SelectObject(n.image_dc, image);
   if (n.image != nullptr) ::DeleteObject(n.image);
@@ -106,6 +123,7 @@ LRESULT CALLBACK PictureBoxProc(HWND window, UINT message, WPARAM wparam, LPARAM
 }
 
 void CreatePictureBox(Native& n, const PictureBox& view) {
+  RefuseTooLarge(view);
   n.view_window = ::CreateWindowExA(WS_EX_CLIENTEDGE, kPictureBoxClass, "",
                                     WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, Pixels(view.Left()),
                                     Pixels(view.Top()), Pixels(view.Width()),
@@ -122,6 +140,7 @@ void CreatePictureBox(Native& n, const PictureBox& view) {
 
 void PlacePictureBox(Native& n, const PictureBox& view) {
   if (n.view_window == nullptr) return;
+  RefuseTooLarge(view);
   SizeImage(n, Pixels(view.ScaleWidth()), Pixels(view.ScaleHeight()));
   ::MoveWindow(n.view_window, Pixels(view.Left()), Pixels(view.Top()), Pixels(view.Width()),
                Pixels(view.Height()), TRUE);
