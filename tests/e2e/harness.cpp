@@ -1,0 +1,548 @@
+// The end-to-end harness: servers, processes, windows, pixels and input.
+// GoogleTest before the X headers, whose macros (None, Bool) it would trip on.
+#include <gtest/gtest.h>
+
+#include "harness.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <thread>
+
+#ifndef LORVEX_X11_EXECUTABLE
+#error "the build passes the path of the built lorvex as LORVEX_X11_EXECUTABLE"
+#endif
+
+namespace lorvex::e2e {
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds deadline) {
+  const auto end = Clock::now() + deadline;
+  for (;;) {
+    if (condition()) return true;
+    if (Clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+const ProgramUnderTest& X11Program() {
+  static const ProgramUnderTest program = [] {
+    ProgramUnderTest p;
+    p.name = "X11";
+    p.executable = LORVEX_X11_EXECUTABLE;
+    return p;
+  }();
+  return program;
+}
+
+// ---- Processes ---------------------------------------------------------------
+
+namespace {
+
+bool OnPath(const std::string& tool) {
+  const char* path = std::getenv("PATH");
+  std::stringstream directories(path != nullptr ? path : "/usr/bin:/bin");
+  std::string directory;
+  while (std::getline(directories, directory, ':')) {
+    if (access((fs::path(directory) / tool).c_str(), X_OK) == 0) return true;
+  }
+  return false;
+}
+
+// Starts argv with the environment changes given; output to the files given
+// (empty: /dev/null). Returns the pid.
+int Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
+          const fs::path& working_directory, const fs::path& out, const fs::path& err,
+          int keep_fd = -1) {
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  setpgid(0, 0);
+  for (const std::string& assignment : environment) {
+    const auto equals = assignment.find('=');
+    if (equals == std::string::npos) {
+      unsetenv(assignment.c_str());
+    } else {
+      setenv(assignment.substr(0, equals).c_str(), assignment.substr(equals + 1).c_str(), 1);
+    }
+  }
+  auto redirect = [](const fs::path& path, int fd) {
+    const int file = open(path.empty() ? "/dev/null" : path.c_str(),
+                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (file >= 0) dup2(file, fd);
+  };
+  redirect(out, STDOUT_FILENO);
+  redirect(err, STDERR_FILENO);
+  const int null_in = open("/dev/null", O_RDONLY);
+  if (null_in >= 0) dup2(null_in, STDIN_FILENO);
+  for (int fd = 3; fd < 256; ++fd) {
+    if (fd != keep_fd) close(fd);
+  }
+  if (!working_directory.empty() && chdir(working_directory.c_str()) != 0) _exit(126);
+  std::vector<char*> args;
+  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  execvp(args[0], args.data());
+  _exit(127);
+}
+
+void Stop(int& pid) {
+  if (pid <= 0) return;
+  kill(-pid, SIGTERM);
+  kill(pid, SIGTERM);
+  int status = 0;
+  if (!WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; },
+               std::chrono::milliseconds(3000))) {
+    kill(-pid, SIGKILL);
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  pid = -1;
+}
+
+Atom Intern(Display* display, const char* name) { return XInternAtom(display, name, False); }
+
+bool WindowManagerRunning(Display* display) {
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  const bool found = XGetWindowProperty(display, DefaultRootWindow(display),
+                                        Intern(display, "_NET_SUPPORTING_WM_CHECK"), 0, 1, False,
+                                        XA_WINDOW, &type, &format, &count, &after,
+                                        &data) == Success && count == 1;
+  if (data != nullptr) XFree(data);
+  return found;
+}
+
+int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
+
+Window ParentOf(Display* display, Window window) {
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(display, window, &root, &parent, &children, &count)) return 0;
+  if (children != nullptr) XFree(children);
+  return parent;
+}
+
+// The window manager is ready once it takes a window in (reparents it into
+// a frame). openbox sets its check property before it handles map requests
+// and drops those that come in between, so the probe is made anew until one
+// is taken.
+bool WindowManagerManages(Display* display) {
+  const Window root = DefaultRootWindow(display);
+  return WaitFor([&] {
+    const Window probe = XCreateSimpleWindow(display, root, 0, 0, 10, 10, 0, 0, 0);
+    XMapWindow(display, probe);
+    XSync(display, False);
+    const bool managed = WaitFor([&] { return ParentOf(display, probe) != root; },
+                                 std::chrono::milliseconds(500));
+    XDestroyWindow(display, probe);
+    XSync(display, False);
+    return managed;
+  });
+}
+
+}  // namespace
+
+XServer::XServer(bool with_window_manager) {
+  if (!OnPath("Xvfb")) {
+    ADD_FAILURE() << "Xvfb is missing: install the Debian package xvfb (scripts/install-deps test)";
+    return;
+  }
+  if (with_window_manager && !OnPath("openbox")) {
+    ADD_FAILURE() << "openbox is missing: install the Debian package openbox "
+                     "(scripts/install-deps test)";
+    return;
+  }
+  if (!StartXvfb()) {
+    ADD_FAILURE() << "Xvfb did not start on any free display";
+    return;
+  }
+  XSetErrorHandler(IgnoreErrors);
+  width_ = DisplayWidth(display_, DefaultScreen(display_));
+  height_ = DisplayHeight(display_, DefaultScreen(display_));
+  if (with_window_manager) {
+    const fs::path log = fs::temp_directory_path() / ("lorvex-e2e-openbox" + name_.substr(1) + ".log");
+    window_manager_pid_ = Spawn({"openbox", "--sm-disable"}, {"DISPLAY=" + name_}, {}, log, log);
+    if (!WaitFor([&] { return WindowManagerRunning(display_); }) ||
+        !WindowManagerManages(display_)) {
+      ADD_FAILURE() << "openbox did not start on " << name_ << ":\n" << ReadFile(log) << DescribeWindows(display_);
+    }
+  }
+}
+
+// Xvfb on a display number nobody uses, in a high range other tools leave
+// alone. A named display gets a lock file, which other programs that pick
+// displays respect (-displayfd would make none).
+bool XServer::StartXvfb() {
+  std::random_device random;
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    const int number = 100 + static_cast<int>(random() % 800);
+    const std::string name = ":" + std::to_string(number);
+    if (fs::exists("/tmp/.X" + std::to_string(number) + "-lock") ||
+        fs::exists("/tmp/.X11-unix/X" + std::to_string(number))) {
+      continue;
+    }
+    server_pid_ = Spawn({"Xvfb", name, "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+                         "-noreset"},
+                        {}, {}, {}, {});
+    int status = 0;
+    bool ended = false;
+    WaitFor([&] {
+      if (waitpid(server_pid_, &status, WNOHANG) == server_pid_) return ended = true;
+      return (display_ = XOpenDisplay(name.c_str())) != nullptr;
+    });
+    if (display_ != nullptr) {
+      name_ = name;
+      return true;
+    }
+    if (!ended) Stop(server_pid_);
+    server_pid_ = -1;
+  }
+  return false;
+}
+
+XServer::~XServer() {
+  if (display_ != nullptr) XCloseDisplay(display_);
+  Stop(window_manager_pid_);
+  Stop(server_pid_);
+}
+
+void XServer::Kill() {
+  Stop(window_manager_pid_);
+  Stop(server_pid_);
+}
+
+TestDirectory::TestDirectory() {
+  std::string pattern = (fs::temp_directory_path() / "lorvex-e2e-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  root_ = pattern;
+  app_ = root_ / "app";
+  log_ = root_ / "log";
+  fs::create_directories(app_);
+  fs::create_directories(log_);
+}
+
+TestDirectory::~TestDirectory() {
+  std::error_code ignored;
+  fs::remove_all(root_, ignored);
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& content) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
+}
+
+std::string Lines(const std::vector<std::string>& lines, const std::string& line_end) {
+  std::string text;
+  for (const std::string& line : lines) text += line + line_end;
+  return text;
+}
+
+RunningProgram::RunningProgram(const ProgramUnderTest& program, const TestDirectory& directory,
+                               const std::string& display_name,
+                               const std::vector<std::string>& extra_environment) {
+  const fs::path copy = directory.app() / program.executable.filename();
+  fs::copy_file(program.executable, copy, fs::copy_options::overwrite_existing);
+  fs::permissions(copy, fs::perms::owner_all, fs::perm_options::add);
+  std::vector<std::string> argv;
+  for (std::string arg : program.command) {
+    const auto at = arg.find("{exe}");
+    if (at != std::string::npos) arg.replace(at, 5, copy.string());
+    argv.push_back(arg);
+  }
+  std::vector<std::string> environment = program.environment;
+  environment.push_back(display_name.empty() ? "DISPLAY" : "DISPLAY=" + display_name);
+  environment.insert(environment.end(), extra_environment.begin(), extra_environment.end());
+  stderr_path_ = directory.log() / "stderr.txt";
+  // Started from the log directory: the program must find its settings
+  // through its own path, not the working directory.
+  pid_ = Spawn(argv, environment, directory.log(), directory.log() / "stdout.txt", stderr_path_);
+}
+
+RunningProgram::~RunningProgram() {
+  if (!status_) Stop(pid_);
+}
+
+std::optional<int> RunningProgram::WaitForExit(std::chrono::milliseconds deadline) {
+  if (status_) return status_;
+  int status = 0;
+  if (WaitFor([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, deadline)) {
+    status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    // What the program started (Wine's helpers) goes with it.
+    kill(-pid_, SIGKILL);
+  }
+  return status_;
+}
+
+bool RunningProgram::running() { return !WaitForExit(std::chrono::milliseconds(0)).has_value(); }
+
+std::string RunningProgram::Stderr() const { return ReadFile(stderr_path_); }
+
+// ---- Windows -------------------------------------------------------------------
+
+std::string WindowTitle(Display* display, Window window) {
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::string title;
+  if (XGetWindowProperty(display, window, Intern(display, "_NET_WM_NAME"), 0, 1024, False,
+                         Intern(display, "UTF8_STRING"), &type, &format, &count, &after,
+                         &data) == Success && data != nullptr && count > 0) {
+    title.assign(reinterpret_cast<char*>(data), count);
+  } else {
+    char* name = nullptr;
+    if (XFetchName(display, window, &name) && name != nullptr) title = name;
+    if (name != nullptr) XFree(name);
+  }
+  if (data != nullptr) XFree(data);
+  return title;
+}
+
+std::vector<Window> Children(Display* display, Window window) {
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  std::vector<Window> result;
+  if (XQueryTree(display, window, &root, &parent, &children, &count) && children != nullptr) {
+    result.assign(children, children + count);
+    XFree(children);
+  }
+  return result;
+}
+
+namespace {
+
+Window FindByTitle(Display* display, Window window, const std::string& title) {
+  for (Window child : Children(display, window)) {
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(display, child, &attributes)) continue;
+    if (attributes.map_state == IsViewable && WindowTitle(display, child) == title) return child;
+    if (Window found = FindByTitle(display, child, title)) return found;
+  }
+  return 0;
+}
+
+void Describe(Display* display, Window window, int depth, std::string& text) {
+  for (Window child : Children(display, window)) {
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(display, child, &a)) continue;
+    text += std::string(static_cast<std::size_t>(depth) * 2, ' ') + std::to_string(child) + " \"" +
+            WindowTitle(display, child) + "\" " + std::to_string(a.width) + "x" +
+            std::to_string(a.height) + "+" + std::to_string(a.x) + "+" + std::to_string(a.y) +
+            (a.map_state == IsViewable ? " viewable" : a.map_state == IsUnmapped ? " unmapped" : " unviewable") +
+            (a.override_redirect ? " override" : "") + "\n";
+    Describe(display, child, depth + 1, text);
+  }
+}
+
+}  // namespace
+
+std::string DescribeWindows(Display* display) {
+  std::string text;
+  Describe(display, DefaultRootWindow(display), 0, text);
+  return text;
+}
+
+Window WaitForWindow(Display* display, const std::string& title,
+                     std::chrono::milliseconds deadline) {
+  Window found = 0;
+  WaitFor([&] { return (found = FindByTitle(display, DefaultRootWindow(display), title)) != 0; },
+          deadline);
+  return found;
+}
+
+Rect WindowRect(Display* display, Window window) {
+  XWindowAttributes attributes{};
+  XGetWindowAttributes(display, window, &attributes);
+  Rect rect{0, 0, attributes.width, attributes.height};
+  Window child = 0;
+  XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &rect.x, &rect.y,
+                        &child);
+  return rect;
+}
+
+bool HasNetWmState(Display* display, Window window, const char* state) {
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  bool found = false;
+  if (XGetWindowProperty(display, window, Intern(display, "_NET_WM_STATE"), 0, 64, False, XA_ATOM,
+                         &type, &format, &count, &after, &data) == Success && data != nullptr) {
+    const Atom wanted = Intern(display, state);
+    const auto* atoms = reinterpret_cast<const unsigned long*>(data);
+    for (unsigned long i = 0; i < count; ++i) found = found || atoms[i] == wanted;
+  }
+  if (data != nullptr) XFree(data);
+  return found;
+}
+
+bool HasFocus(Display* display, Window window) {
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(display, &focus, &revert);
+  for (Window w = focus; w != 0 && w != PointerRoot;) {
+    if (w == window) return true;
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, w, &root, &parent, &children, &count)) return false;
+    if (children != nullptr) XFree(children);
+    w = parent;
+  }
+  return false;
+}
+
+bool WaitForFocus(Display* display, Window window) {
+  if (WaitFor([&] { return HasFocus(display, window); }, std::chrono::milliseconds(3000))) {
+    return true;
+  }
+  // Ask the window manager, as a pager would.
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = Intern(display, "_NET_ACTIVE_WINDOW");
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = 2;
+  XSendEvent(display, DefaultRootWindow(display), False,
+             SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  XSync(display, False);
+  return WaitFor([&] { return HasFocus(display, window); });
+}
+
+std::vector<std::uint32_t> Grab(Display* display, Window window, int x, int y, int width,
+                                int height) {
+  std::vector<std::uint32_t> pixels;
+  XImage* image = XGetImage(display, window, x, y, static_cast<unsigned>(width),
+                            static_cast<unsigned>(height), AllPlanes, ZPixmap);
+  if (image == nullptr) return pixels;
+  pixels.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  for (int row = 0; row < height; ++row) {
+    for (int column = 0; column < width; ++column) {
+      pixels.push_back(static_cast<std::uint32_t>(XGetPixel(image, column, row) & 0xFFFFFF));
+    }
+  }
+  XDestroyImage(image);
+  return pixels;
+}
+
+// ---- The pattern ------------------------------------------------------------------
+
+std::uint32_t PatternAt(int x, int y) {
+  const auto red = static_cast<std::uint32_t>(x & 0xFF);
+  const auto green = static_cast<std::uint32_t>(y & 0xFF);
+  const auto blue = 0x40u | static_cast<std::uint32_t>(((x >> 8) << 3) | (y >> 8));
+  return (red << 16) | (green << 8) | blue;
+}
+
+void PaintRootPattern(Display* display) {
+  const int screen = DefaultScreen(display);
+  const Window root = RootWindow(display, screen);
+  const int width = DisplayWidth(display, screen);
+  const int height = DisplayHeight(display, screen);
+  XImage* image = XCreateImage(display, DefaultVisual(display, screen),
+                               static_cast<unsigned>(DefaultDepth(display, screen)), ZPixmap, 0,
+                               nullptr, static_cast<unsigned>(width),
+                               static_cast<unsigned>(height), 32, 0);
+  image->data = static_cast<char*>(
+      std::malloc(static_cast<std::size_t>(image->bytes_per_line) * static_cast<std::size_t>(height)));
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) XPutPixel(image, x, y, PatternAt(x, y));
+  }
+  const Pixmap pixmap = XCreatePixmap(display, root, static_cast<unsigned>(width),
+                                      static_cast<unsigned>(height),
+                                      static_cast<unsigned>(DefaultDepth(display, screen)));
+  GC gc = XCreateGC(display, pixmap, 0, nullptr);
+  XPutImage(display, pixmap, gc, image, 0, 0, 0, 0, static_cast<unsigned>(width),
+            static_cast<unsigned>(height));
+  XSetWindowBackgroundPixmap(display, root, pixmap);
+  XClearWindow(display, root);
+  XFreeGC(display, gc);
+  XFreePixmap(display, pixmap);
+  XDestroyImage(image);
+  XSync(display, False);
+}
+
+// ---- Input ----------------------------------------------------------------------------
+
+Point PointerPosition(Display* display) {
+  Window root = 0, child = 0;
+  Point point;
+  int window_x = 0, window_y = 0;
+  unsigned mask = 0;
+  XQueryPointer(display, DefaultRootWindow(display), &root, &child, &point.x, &point.y,
+                &window_x, &window_y, &mask);
+  return point;
+}
+
+void MovePointer(Display* display, Point to) {
+  XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0, to.x, to.y);
+  XSync(display, False);
+}
+
+void TapKeys(Display* display, const std::vector<std::string>& keysym_names) {
+  std::vector<KeyCode> codes;
+  for (const std::string& name : keysym_names) {
+    const KeySym keysym = XStringToKeysym(name.c_str());
+    const KeyCode code = XKeysymToKeycode(display, keysym);
+    EXPECT_NE(code, 0) << "no key for " << name << " on the test server";
+    codes.push_back(code);
+  }
+  for (KeyCode code : codes) XTestFakeKeyEvent(display, code, True, CurrentTime);
+  for (auto code = codes.rbegin(); code != codes.rend(); ++code) {
+    XTestFakeKeyEvent(display, *code, False, CurrentTime);
+  }
+  XSync(display, False);
+}
+
+ClickRecorder::ClickRecorder(Display* display, Rect where) : display_(display) {
+  XSetWindowAttributes attributes{};
+  attributes.override_redirect = True;
+  attributes.background_pixel = 0x808080;
+  attributes.event_mask = ButtonPressMask | ButtonReleaseMask;
+  window_ = XCreateWindow(display, DefaultRootWindow(display), where.x, where.y,
+                          static_cast<unsigned>(where.width), static_cast<unsigned>(where.height),
+                          0, CopyFromParent, InputOutput, CopyFromParent,
+                          CWOverrideRedirect | CWBackPixel | CWEventMask, &attributes);
+  XMapRaised(display, window_);
+  XSync(display, False);
+}
+
+ClickRecorder::~ClickRecorder() {
+  XDestroyWindow(display_, window_);
+  XSync(display_, False);
+}
+
+void ClickRecorder::Update() {
+  XSync(display_, False);
+  XEvent event;
+  while (XCheckWindowEvent(display_, window_, ButtonPressMask | ButtonReleaseMask, &event)) {
+    const unsigned button = event.xbutton.button;
+    if (button >= 8) continue;
+    if (event.type == ButtonPress) ++presses_[button];
+    if (event.type == ButtonRelease) ++releases_[button];
+  }
+}
+
+}  // namespace lorvex::e2e

@@ -1,0 +1,190 @@
+// The end-to-end harness: a real X server (Xvfb, with openbox when the window
+// manager matters), the built program started from a fresh directory, and
+// the means to look at it and drive it the way a user does: real key and
+// pointer events (XTest) and real pixels (GetImage).
+//
+// The same test cases run against every build of the program. What differs
+// between builds is gathered in a ProgramUnderTest: how to launch it, where
+// its settings file lives, its line end, its window titles, how its error
+// dialog is dismissed. Add a build by writing one more description and
+// instantiating the parameterized suites with it (see lorvex_e2e_test.cpp).
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace lorvex::e2e {
+
+// Every wait polls for a condition until this deadline: generous, since a
+// loaded machine is slow, and never part of what a test asserts.
+inline constexpr std::chrono::seconds kDeadline{20};
+
+// Waits until `condition` holds or the deadline passes; returns the last result.
+bool WaitFor(const std::function<bool()>& condition,
+             std::chrono::milliseconds deadline = kDeadline);
+
+struct ProgramUnderTest {
+  std::string name;  // for test names: letters and digits only
+  // The built program, copied (not linked: the program finds its settings
+  // beside its own resolved path) into each test's fresh directory.
+  std::filesystem::path executable;
+  // The command line; "{exe}" stands for the copy's full path.
+  std::vector<std::string> command{"{exe}"};
+  // Extra environment for the program, NAME=value.
+  std::vector<std::string> environment;
+  std::string settings_file = "Lorvex.ini";  // beside the executable
+  std::string line_end = "\n";               // of a settings file it creates
+  std::string window_title = "Lorvex!";
+  std::string error_dialog_title = "Lorvex";
+  std::string dismiss_key = "Return";  // keysym name that dismisses the error dialog
+  bool reports_on_stderr = true;       // the error report also goes to standard error
+};
+
+// The Linux build, from the build tree.
+const ProgramUnderTest& X11Program();
+
+// An Xvfb server of 1024x768x24 on a free display, optionally with openbox.
+// The constructor fails the test (with what to install) if a tool is missing.
+class XServer {
+ public:
+  explicit XServer(bool with_window_manager = true);
+  ~XServer();
+  XServer(const XServer&) = delete;
+  XServer& operator=(const XServer&) = delete;
+
+  bool ok() const { return display_ != nullptr; }
+  const std::string& name() const { return name_; }
+  Display* display() const { return display_; }  // the test's own connection
+  int width() const { return width_; }
+  int height() const { return height_; }
+  // Ends the server (to test a lost connection).
+  void Kill();
+
+ private:
+  bool StartXvfb();
+
+  std::string name_;
+  Display* display_ = nullptr;
+  int server_pid_ = -1;
+  int window_manager_pid_ = -1;
+  int width_ = 0, height_ = 0;
+};
+
+// A fresh directory: app/ holds the program's copy and its settings file,
+// log/ its standard output and error. Removed at the end.
+class TestDirectory {
+ public:
+  TestDirectory();
+  ~TestDirectory();
+  const std::filesystem::path& app() const { return app_; }
+  const std::filesystem::path& log() const { return log_; }
+
+ private:
+  std::filesystem::path root_, app_, log_;
+};
+
+std::string ReadFile(const std::filesystem::path& path);
+void WriteFile(const std::filesystem::path& path, const std::string& content);
+// Lines joined with the given line end, one after the last line too.
+std::string Lines(const std::vector<std::string>& lines, const std::string& line_end);
+
+// The program started from its copy in a TestDirectory on an XServer.
+class RunningProgram {
+ public:
+  RunningProgram(const ProgramUnderTest& program, const TestDirectory& directory,
+                 const std::string& display_name,
+                 const std::vector<std::string>& extra_environment = {});
+  ~RunningProgram();  // kills the program if it still runs
+  RunningProgram(const RunningProgram&) = delete;
+  RunningProgram& operator=(const RunningProgram&) = delete;
+
+  // The exit status once it has ended before the deadline; -1 after a
+  // signal; nothing while it still runs.
+  std::optional<int> WaitForExit(std::chrono::milliseconds deadline = kDeadline);
+  bool running();
+  std::string Stderr() const;
+
+ private:
+  int pid_ = -1;
+  std::optional<int> status_;
+  std::filesystem::path stderr_path_;
+};
+
+// ---- Looking at windows ----------------------------------------------------
+
+struct Rect {
+  int x = 0, y = 0, width = 0, height = 0;  // x, y on the root window
+};
+
+// The first window (depth first) whose title (_NET_WM_NAME or WM_NAME) is
+// `title`, waiting for it until the deadline; 0 when there is none.
+Window WaitForWindow(Display* display, const std::string& title,
+                     std::chrono::milliseconds deadline = kDeadline);
+std::string WindowTitle(Display* display, Window window);
+// Every window with its title, geometry and map state, for failure messages.
+std::string DescribeWindows(Display* display);
+Rect WindowRect(Display* display, Window window);  // the client area
+bool HasNetWmState(Display* display, Window window, const char* state);
+// The windows inside `window`, as X windows (a build may draw its controls
+// itself instead).
+std::vector<Window> Children(Display* display, Window window);
+// Whether the keyboard focus is on `window` or inside it.
+bool HasFocus(Display* display, Window window);
+// Waits for the focus, asking the window manager to activate it if needed.
+bool WaitForFocus(Display* display, Window window);
+
+// The pixels of a rectangle of a window, as 0xRRGGBB, row by row.
+std::vector<std::uint32_t> Grab(Display* display, Window window, int x, int y, int width,
+                                int height);
+
+// ---- The desktop's test pattern ----------------------------------------------
+
+// A colour for every screen pixel, each different from the others and from
+// black: red the low byte of x, green that of y, blue the high bits.
+std::uint32_t PatternAt(int x, int y);
+// Makes the pattern the root window's background.
+void PaintRootPattern(Display* display);
+
+// ---- Driving the pointer and the keyboard -----------------------------------
+
+struct Point {
+  int x = 0, y = 0;
+  bool operator==(const Point&) const = default;
+};
+Point PointerPosition(Display* display);
+void MovePointer(Display* display, Point to);
+// Presses the keys in order, then releases them in reverse (a chord), all
+// at once, so the program sees them between two of its ticks.
+void TapKeys(Display* display, const std::vector<std::string>& keysym_names);
+
+// A window of the test that counts the mouse buttons pressed in it. It is
+// override-redirect, so a click in it does not move the keyboard focus.
+class ClickRecorder {
+ public:
+  ClickRecorder(Display* display, Rect where);
+  ~ClickRecorder();
+  ClickRecorder(const ClickRecorder&) = delete;
+  ClickRecorder& operator=(const ClickRecorder&) = delete;
+  // Reads the events that have arrived; presses[b] and releases[b] count
+  // button b (1 left, 2 middle, 3 right).
+  void Update();
+  int presses(int button) const { return presses_[button]; }
+  int releases(int button) const { return releases_[button]; }
+
+ private:
+  Display* display_;
+  Window window_ = 0;
+  int presses_[8] = {};
+  int releases_[8] = {};
+};
+
+}  // namespace lorvex::e2e

@@ -1,0 +1,321 @@
+// The program as a user meets it, on a real X server with a window manager:
+// its settings file, its window, its picture of the desktop, its keys, its
+// clicks, its error report. Every case runs against each ProgramUnderTest
+// (INSTANTIATE_TEST_SUITE_P at the end; another build adds its own line).
+#include <gtest/gtest.h>
+
+#include <X11/Xutil.h>
+
+#include <memory>
+#include <set>
+#include <sstream>
+
+#include "harness.h"
+#include "picture.h"
+
+namespace lorvex::e2e {
+namespace {
+
+class LorvexTest : public ::testing::TestWithParam<const ProgramUnderTest*> {
+ protected:
+  const ProgramUnderTest& program() const { return *GetParam(); }
+  Display* display() const { return server_.display(); }
+  std::filesystem::path SettingsPath() const { return directory_.app() / program().settings_file; }
+  void WriteSettings(const std::vector<std::string>& lines) {
+    WriteFile(SettingsPath(), Lines(lines, program().line_end));
+  }
+
+  // Starts the program and waits for its window; false (with a failure) if
+  // it does not come.
+  bool Start(Layout layout = Layout{}) {
+    layout_ = layout;
+    if (!server_.ok()) return false;
+    running_ = std::make_unique<RunningProgram>(program(), directory_, server_.name());
+    window_ = WaitForWindow(display(), program().window_title);
+    EXPECT_NE(window_, 0u) << "no window titled \"" << program().window_title << "\" ("
+                           << (running_->running() ? "running" : "ended")
+                           << "); windows:\n" << DescribeWindows(display())
+                           << "standard error:\n" << running_->Stderr();
+    return window_ != 0;
+  }
+
+  // Starts with a short interval, so ticks come quickly, and the keyboard focus.
+  bool StartFocused(Layout layout = Layout{}) {
+    WriteSettings({"[System]", "IntervalTime=20", "ZoomRate=" + std::to_string(layout.zoom),
+                   "ViewSize=" + std::to_string(layout.view_size)});
+    if (!Start(layout)) return false;
+    const bool focused = WaitForFocus(display(), window_);
+    EXPECT_TRUE(focused) << "the window did not get the keyboard focus";
+    return focused;
+  }
+
+  Viewer viewer() const { return Viewer(display(), window_, layout_); }
+
+  // A point well away from the window, so the picture never shows itself.
+  Point AwayFromWindow() const {
+    const Rect r = WindowRect(display(), window_);
+    const int x = r.x + r.width / 2 < server_.width() / 2 ? server_.width() * 3 / 4
+                                                          : server_.width() / 4;
+    const int y = r.y + r.height / 2 < server_.height() / 2 ? server_.height() * 3 / 4
+                                                            : server_.height() / 4;
+    return {x, y};
+  }
+
+  XServer server_;
+  TestDirectory directory_;
+  Layout layout_;
+  std::unique_ptr<RunningProgram> running_;
+  Window window_ = 0;
+};
+
+// ---- Settings file ------------------------------------------------------------
+
+TEST_P(LorvexTest, FirstStartWritesTheSettingsFileBesideTheExecutable) {
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(ReadFile(SettingsPath()),
+            Lines({"[System]", "IntervalTime=100", "ZoomRate=8", "ViewSize=16"},
+                  program().line_end));
+}
+
+TEST_P(LorvexTest, StartKeepsOtherSectionsAndKeysOfTheSettingsFile) {
+  WriteSettings({"; written by hand", "[Other]", "Colour=blue", "", "[System]", "ZoomRate=4",
+                 "ViewSize=0008", "Extra=keep me", "", "[Last]", "A=1"});
+  ASSERT_TRUE(Start(Layout{4, 8}));
+  // Present keys are rewritten in place in plain form, the absent one goes
+  // after the section's last entry; nothing else changes.
+  EXPECT_EQ(ReadFile(SettingsPath()),
+            Lines({"; written by hand", "[Other]", "Colour=blue", "", "[System]", "ZoomRate=4",
+                   "ViewSize=8", "Extra=keep me", "IntervalTime=100", "", "[Last]", "A=1"},
+                  program().line_end));
+}
+
+// ---- The window -------------------------------------------------------------------
+
+struct WindowCase {
+  Layout layout;
+  int client;  // width and height of the client area
+};
+
+TEST_P(LorvexTest, WindowHasItsTitleLayoutAndStaysOnTop) {
+  const WindowCase cases[] = {{{8, 16}, 266}, {{4, 8}, 78}, {{1, 3}, 23}};
+  for (const WindowCase& c : cases) {
+    SCOPED_TRACE("ZoomRate " + std::to_string(c.layout.zoom) + " ViewSize " +
+                 std::to_string(c.layout.view_size));
+    WriteSettings({"[System]", "ZoomRate=" + std::to_string(c.layout.zoom),
+                   "ViewSize=" + std::to_string(c.layout.view_size)});
+    ASSERT_TRUE(Start(c.layout));
+    EXPECT_EQ(WindowTitle(display(), window_), "Lorvex!");
+    // The outer size less 8 across and 27 down; VIEW 7 pixels in.
+    const Rect client = WindowRect(display(), window_);
+    EXPECT_EQ(client.width, c.client);
+    EXPECT_EQ(client.height, c.client);
+    EXPECT_TRUE(WaitFor([&] { return HasNetWmState(display(), window_, "_NET_WM_STATE_ABOVE"); }))
+        << "the window is not kept above others";
+    // Where the build makes VIEW a window of its own, it sits at 7, 7.
+    for (Window child : Children(display(), window_)) {
+      const Rect view = WindowRect(display(), child);
+      EXPECT_EQ(view.x - client.x, 7);
+      EXPECT_EQ(view.y - client.y, 7);
+      EXPECT_EQ(view.width, c.layout.inner() + 4);
+      EXPECT_EQ(view.height, c.layout.inner() + 4);
+    }
+    running_.reset();
+    ASSERT_TRUE(WaitFor([&] { return WaitForWindow(display(), "Lorvex!", {}) == 0; }));
+  }
+}
+
+TEST_P(LorvexTest, ClosingTheWindowEndsTheProgramWithStatus0) {
+  ASSERT_TRUE(Start());
+  CloseWindow(display(), window_);
+  EXPECT_EQ(running_->WaitForExit(), 0);
+}
+
+// ---- The picture -------------------------------------------------------------------
+
+TEST_P(LorvexTest, PictureShowsTheDesktopAroundThePointerBlockForBlock) {
+  for (const Layout layout : {Layout{8, 16}, Layout{4, 8}}) {
+    SCOPED_TRACE("ZoomRate " + std::to_string(layout.zoom) + " ViewSize " +
+                 std::to_string(layout.view_size));
+    PaintRootPattern(display());
+    ASSERT_TRUE(StartFocused(layout));
+    const Point pointer = AwayFromWindow();
+    ASSERT_TRUE(viewer().MovePointerAndSettle(pointer));
+    std::string difference;
+    EXPECT_TRUE(WaitFor([&] {
+      difference = viewer().DifferenceFromDesktop(pointer);
+      return difference.empty();
+    })) << difference;
+    // The outline frames the pointer's pixel in one colour, a new one each tick.
+    std::set<std::uint32_t> colours;
+    EXPECT_TRUE(WaitFor([&] {
+      if (auto colour = viewer().OutlineColour()) colours.insert(*colour);
+      return colours.size() >= 3;
+    })) << "outline colours seen: " << colours.size();
+    running_.reset();
+  }
+}
+
+TEST_P(LorvexTest, PictureIsBlackBeyondTheScreenEdge) {
+  PaintRootPattern(display());
+  ASSERT_TRUE(StartFocused());
+  const Point away = AwayFromWindow();
+  const Point corner{away.x < server_.width() / 2 ? 0 : server_.width() - 1,
+                     away.y < server_.height() / 2 ? 0 : server_.height() - 1};
+  ASSERT_TRUE(viewer().MovePointerAndSettle(corner));
+  std::string difference;
+  EXPECT_TRUE(WaitFor([&] {
+    difference = viewer().DifferenceFromDesktop(corner);
+    return difference.empty();
+  })) << difference;
+}
+
+// ---- Keys ---------------------------------------------------------------------------------
+
+struct KeyCase {
+  std::vector<std::string> keys;
+  Point from;
+  Point to;
+};
+
+TEST_P(LorvexTest, KeysMoveThePointerOneStepPerTapWithinTheScreen) {
+  ASSERT_TRUE(StartFocused());
+  const int right = server_.width() - 1;
+  const int bottom = server_.height() - 1;
+  const KeyCase cases[] = {
+      {{"Right"}, {500, 400}, {501, 400}},
+      {{"Left"}, {500, 400}, {499, 400}},
+      {{"Up"}, {500, 400}, {500, 399}},
+      {{"Down"}, {500, 400}, {500, 401}},
+      {{"KP_Up"}, {500, 400}, {500, 399}},  // keypad 8, Num Lock off
+      {{"KP_Right"}, {500, 400}, {501, 400}},
+      {{"KP_Down"}, {500, 400}, {500, 401}},
+      {{"KP_Left"}, {500, 400}, {499, 400}},
+      {{"Shift_L", "Right"}, {500, 400}, {516, 400}},
+      {{"Shift_R", "KP_Up"}, {500, 400}, {500, 384}},
+      {{"Shift_L", "Left"}, {5, 400}, {0, 400}},
+      {{"Shift_L", "Up"}, {500, 5}, {500, 0}},
+      {{"Shift_L", "Right"}, {right - 3, 400}, {right, 400}},
+      {{"Shift_L", "Down"}, {500, bottom - 3}, {500, bottom}},
+  };
+  for (const KeyCase& c : cases) {
+    std::string keys;
+    for (const std::string& key : c.keys) keys += key + " ";
+    SCOPED_TRACE(keys + "from " + std::to_string(c.from.x) + "," + std::to_string(c.from.y));
+    ASSERT_TRUE(viewer().MovePointerAndSettle(c.from));
+    TapKeys(display(), c.keys);
+    EXPECT_TRUE(WaitFor([&] { return PointerPosition(display()) == c.to; }));
+    // A tap counts once: later ticks leave the pointer where it is.
+    ASSERT_TRUE(viewer().WaitForTicks(3));
+    const Point now = PointerPosition(display());
+    EXPECT_EQ(now, c.to) << "at " << now.x << "," << now.y;
+  }
+}
+
+TEST_P(LorvexTest, KeypadWithNumLockOnMovesThePointer) {
+  ASSERT_TRUE(StartFocused());
+  SetNumLock(display(), true);
+  ASSERT_TRUE(viewer().MovePointerAndSettle({500, 400}));
+  TapKeys(display(), {"KP_8"});
+  TapKeys(display(), {"KP_6"});
+  TapKeys(display(), {"KP_6"});
+  EXPECT_TRUE(WaitFor([&] { return PointerPosition(display()) == Point{502, 399}; }));
+  SetNumLock(display(), false);
+}
+
+struct ClickCase {
+  std::string key;
+  int button;
+};
+
+TEST_P(LorvexTest, SpaceAltAndCtrlClickOnceAtThePointer) {
+  ASSERT_TRUE(StartFocused());
+  const Point target = AwayFromWindow();
+  ClickRecorder recorder(display(), {target.x - 100, target.y - 100, 200, 200});
+  ASSERT_TRUE(viewer().MovePointerAndSettle(target));
+  const ClickCase cases[] = {{"space", 1}, {"Alt_L", 3}, {"Control_L", 2}, {"Control_R", 2}};
+  int expected[4] = {};
+  for (const ClickCase& c : cases) {
+    SCOPED_TRACE(c.key);
+    ++expected[c.button];
+    TapKeys(display(), {c.key});
+    EXPECT_TRUE(WaitFor([&] {
+      recorder.Update();
+      return recorder.releases(c.button) == expected[c.button];
+    }));
+    ASSERT_TRUE(viewer().WaitForTicks(3));
+    recorder.Update();
+    for (int button = 1; button <= 3; ++button) {
+      EXPECT_EQ(recorder.presses(button), expected[button]) << "button " << button;
+      EXPECT_EQ(recorder.releases(button), expected[button]) << "button " << button;
+    }
+    // The click neither moved the pointer nor took the focus away.
+    EXPECT_EQ(PointerPosition(display()), target);
+    EXPECT_TRUE(WaitForFocus(display(), window_));
+  }
+}
+
+TEST_P(LorvexTest, EscEndsTheProgramWithStatus0) {
+  ASSERT_TRUE(StartFocused());
+  TapKeys(display(), {"Escape"});
+  EXPECT_EQ(running_->WaitForExit(), 0);
+}
+
+// ---- Bad settings --------------------------------------------------------------------
+
+struct BadSetting {
+  std::string line;      // in [System]
+  std::string reported;  // what the report must name
+};
+
+TEST_P(LorvexTest, BadSettingEndsWithTheReportAndLeavesTheFile) {
+  const BadSetting cases[] = {
+      {"ViewSize=abc", "ViewSize"},
+      {"ZoomRate=", "ZoomRate"},
+      {"ViewSize=40000", "ViewSize"},
+      {"IntervalTime=12x", "IntervalTime"},
+      // These pass the conversion and are written back as they stand, so the
+      // file is unchanged too; the layout refuses them.
+      {"ZoomRate=-3", "BOX.Width"},
+      {"ZoomRate=1057", "Overflow"},
+      {"ZoomRate=1056", "Out of memory"},
+  };
+  for (const BadSetting& c : cases) {
+    SCOPED_TRACE(c.line);
+    std::vector<std::string> lines{"[System]", "IntervalTime=100", "ZoomRate=8", "ViewSize=16"};
+    for (std::string& line : lines) {
+      if (line.substr(0, line.find('=')) == c.line.substr(0, c.line.find('='))) line = c.line;
+    }
+    WriteSettings(lines);
+    const std::string before = ReadFile(SettingsPath());
+    RunningProgram running(program(), directory_, server_.name());
+    const Window dialog = WaitForWindow(display(), program().error_dialog_title);
+    ASSERT_NE(dialog, 0u) << "no error dialog; standard error:\n" << running.Stderr();
+    XSetInputFocus(display(), dialog, RevertToParent, CurrentTime);
+    XSync(display(), False);
+    EXPECT_TRUE(WaitForFocus(display(), dialog));
+    TapKeys(display(), {program().dismiss_key});
+    EXPECT_EQ(running.WaitForExit(), 1);
+    if (program().reports_on_stderr) {
+      EXPECT_NE(running.Stderr().find(c.reported), std::string::npos) << running.Stderr();
+    }
+    EXPECT_EQ(WaitForWindow(display(), program().window_title, {}), 0u)
+        << "the window showed although the start failed";
+    EXPECT_EQ(ReadFile(SettingsPath()), before);
+  }
+}
+
+std::string ProgramName(const ::testing::TestParamInfo<const ProgramUnderTest*>& info) {
+  return info.param->name;
+}
+
+// The Wine suite (wine/) compiles these cases again with LORVEX_E2E_PROGRAM
+// set to its own ProgramUnderTest, in a binary of its own that CTest runs in
+// its Wine prefix.
+#ifndef LORVEX_E2E_PROGRAM
+#define LORVEX_E2E_PROGRAM X11Program
+#endif
+INSTANTIATE_TEST_SUITE_P(Builds, LorvexTest, ::testing::Values(&LORVEX_E2E_PROGRAM()),
+                         ProgramName);
+
+}  // namespace
+}  // namespace lorvex::e2e

@@ -1,0 +1,120 @@
+// Reading the picture and the outline from real pixels.
+#include "picture.h"
+
+#include <X11/XKBlib.h>
+#include <X11/keysym.h>
+
+#include <sstream>
+
+namespace lorvex::e2e {
+namespace {
+
+std::string Hex(std::uint32_t colour) {
+  std::ostringstream text;
+  text << "#" << std::hex << colour;
+  return text.str();
+}
+
+}  // namespace
+
+std::vector<std::uint32_t> Viewer::GrabPicture() const {
+  return Grab(display_, window_, kPictureOrigin, kPictureOrigin, layout_.inner(), layout_.inner());
+}
+
+bool Viewer::IsOutline(int x, int y) const {
+  // From (ViewSize - 1) * ZoomRate - 1 to that + ZoomRate + 1, both ways.
+  const int low = layout_.half() * layout_.zoom - 1;
+  const int high = low + layout_.zoom + 1;
+  const bool on_column = (x == low || x == high) && y >= low && y <= high;
+  const bool on_row = (y == low || y == high) && x >= low && x <= high;
+  return on_column || on_row;
+}
+
+std::string Viewer::DifferenceFromDesktop(Point pointer) const {
+  const std::vector<std::uint32_t> pixels = GrabPicture();
+  const int inner = layout_.inner();
+  if (pixels.size() != static_cast<std::size_t>(inner) * static_cast<std::size_t>(inner)) {
+    return "could not read the picture";
+  }
+  const int screen_width = DisplayWidth(display_, DefaultScreen(display_));
+  const int screen_height = DisplayHeight(display_, DefaultScreen(display_));
+  int differences = 0;
+  std::string first;
+  for (int y = 0; y < inner; ++y) {
+    for (int x = 0; x < inner; ++x) {
+      if (IsOutline(x, y)) continue;
+      const int desktop_x = pointer.x - layout_.half() + x / layout_.zoom;
+      const int desktop_y = pointer.y - layout_.half() + y / layout_.zoom;
+      const bool on_screen = desktop_x >= 0 && desktop_y >= 0 && desktop_x < screen_width &&
+                             desktop_y < screen_height;
+      const std::uint32_t expected = on_screen ? PatternAt(desktop_x, desktop_y) : 0;
+      const std::uint32_t actual = pixels[static_cast<std::size_t>(y * inner + x)];
+      if (actual == expected) continue;
+      if (differences++ == 0) {
+        first = "picture pixel " + std::to_string(x) + "," + std::to_string(y) + " is " +
+                Hex(actual) + ", the desktop at " + std::to_string(desktop_x) + "," +
+                std::to_string(desktop_y) + " is " + Hex(expected);
+      }
+    }
+  }
+  if (differences == 0) return {};
+  return std::to_string(differences) + " pixels differ; first: " + first;
+}
+
+std::optional<std::uint32_t> Viewer::OutlineColour() const {
+  const std::vector<std::uint32_t> pixels = GrabPicture();
+  const int inner = layout_.inner();
+  if (pixels.size() != static_cast<std::size_t>(inner) * static_cast<std::size_t>(inner)) {
+    return std::nullopt;
+  }
+  std::optional<std::uint32_t> colour;
+  for (int y = 0; y < inner; ++y) {
+    for (int x = 0; x < inner; ++x) {
+      if (!IsOutline(x, y)) continue;
+      const std::uint32_t pixel = pixels[static_cast<std::size_t>(y * inner + x)];
+      if (colour && *colour != pixel) return std::nullopt;
+      colour = pixel;
+    }
+  }
+  return colour;
+}
+
+bool Viewer::WaitForTicks(int ticks) const {
+  std::optional<std::uint32_t> last = OutlineColour();
+  int changes = 0;
+  return WaitFor([&] {
+    const std::optional<std::uint32_t> now = OutlineColour();
+    if (now && now != last) {
+      ++changes;
+      last = now;
+    }
+    return changes >= ticks;
+  });
+}
+
+bool Viewer::MovePointerAndSettle(Point to) const {
+  return WaitFor([&] {
+    MovePointer(display_, to);
+    return WaitForTicks(2) && PointerPosition(display_) == to;
+  });
+}
+
+void CloseWindow(Display* display, Window window) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, window, False, NoEventMask, &event);
+  XSync(display, False);
+}
+
+void SetNumLock(Display* display, bool on) {
+  const unsigned mask = XkbKeysymToModifiers(display, XK_Num_Lock);
+  XkbLockModifiers(display, XkbUseCoreKbd, mask, on ? mask : 0);
+  XSync(display, False);
+}
+
+}  // namespace lorvex::e2e

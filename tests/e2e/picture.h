@@ -1,0 +1,57 @@
+// Reading the program's picture: VIEW's inner area in the window's client
+// area, compared block for block with the desktop pattern, and BOX's
+// outline, whose colour changes every tick (so it also counts ticks).
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+namespace lorvex::e2e {
+
+struct Layout {
+  int zoom = 8;
+  int view_size = 16;
+  int side() const { return 2 * view_size - 1; }
+  int half() const { return view_size - 1; }
+  int inner() const { return side() * zoom; }  // VIEW's inner width and height
+};
+
+// VIEW's inner area starts 7 + 2 (its border) pixels into the client area.
+inline constexpr int kPictureOrigin = 9;
+
+class Viewer {
+ public:
+  Viewer(Display* display, Window window, Layout layout)
+      : display_(display), window_(window), layout_(layout) {}
+
+  std::vector<std::uint32_t> GrabPicture() const;
+  // Empty when every pixel but BOX's outline shows the desktop pattern
+  // around `pointer` (black beyond the screen); else what differs.
+  std::string DifferenceFromDesktop(Point pointer) const;
+  // The outline's colour when all its pixels have one colour.
+  std::optional<std::uint32_t> OutlineColour() const;
+  // Waits until the outline has changed colour `ticks` times.
+  bool WaitForTicks(int ticks) const;
+  // Moves the pointer and waits until it stays there over ticks (a tick
+  // that read the pointer just before the move would put it back).
+  bool MovePointerAndSettle(Point to) const;
+
+ private:
+  bool IsOutline(int x, int y) const;
+
+  Display* display_;
+  Window window_;
+  Layout layout_;
+};
+
+// Sends WM_DELETE_WINDOW, as a window manager's close box does.
+void CloseWindow(Display* display, Window window);
+void SetNumLock(Display* display, bool on);
+
+}  // namespace lorvex::e2e

@@ -1,0 +1,100 @@
+// The Windows build under Wine, and the suite's own main: it checks once that
+// lorvex.exe, Wine and the prefix are there, and ends the prefix's Wine
+// processes after the test, since they are bound to the test's X server.
+#include "wine_program.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "harness.h"
+
+namespace lorvex::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kPrefix = LORVEX_WINE_PREFIX;
+const char* const kWineServer = LORVEX_WINESERVER;
+
+std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+
+void StopWineServer() {
+  if (std::string(kWineServer).empty() || !fs::exists(kPrefix)) return;
+  const std::string server = "WINEPREFIX=" + Quoted(kPrefix) + " " + Quoted(kWineServer);
+  // -k ends every process of the prefix; -w waits until the server is gone.
+  const std::string command = server + " -k 2>/dev/null; " + server + " -w 2>/dev/null";
+  // The status tells only whether a server was running; none is now.
+  const int status = std::system(command.c_str());
+  static_cast<void>(status);
+}
+
+class WineSuite : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    ASSERT_TRUE(fs::exists(WineProgram().executable))
+        << "lorvex.exe is not at " << WineProgram().executable
+        << ": build the Windows build first (scripts/test does: cmake -S . -B build-windows "
+           "-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake && cmake --build "
+           "build-windows), or point -DLORVEX_WINDOWS_EXE=<path> at it";
+    ASSERT_FALSE(std::string(kWineServer).empty())
+        << "Wine is missing: install it with `apt-get install wine wine64` (scripts/install-deps "
+           "test does), then configure again";
+    ASSERT_TRUE(fs::exists(ClickTargetExecutable()))
+        << "click_target.exe is missing: install MinGW-w64 (`apt-get install mingw-w64`) and "
+           "build the tests again";
+    ASSERT_TRUE(fs::exists(fs::path(kPrefix) / "system.reg"))
+        << "no Wine prefix at " << kPrefix
+        << ": run the suite through ctest, whose wine_prefix fixture makes it";
+    StopWineServer();  // a server left from an earlier test knows a display that is gone
+  }
+  void TearDown() override { StopWineServer(); }
+};
+
+}  // namespace
+
+std::vector<std::string> WineEnvironment() {
+  // No Mono or Gecko install prompts, no debug chatter on standard error.
+  return {std::string("WINEPREFIX=") + kPrefix, "WINEDEBUG=-all",
+          "WINEDLLOVERRIDES=mscoree,mshtml="};
+}
+
+const ProgramUnderTest& WineProgram() {
+  static const ProgramUnderTest program = [] {
+    ProgramUnderTest p;
+    p.name = "Wine";
+    p.executable = LORVEX_WINDOWS_EXE;
+    p.command = {"wine", "{exe}"};
+    p.environment = WineEnvironment();
+    // WritePrivateProfileStringA writes Windows line ends.
+    p.line_end = "\r\n";
+    // The error report is a MessageBoxA captioned like the window; the
+    // harness finds only shown windows, so the hidden form is not taken for it.
+    p.error_dialog_title = "Lorvex!";
+    p.dismiss_key = "Return";
+    // Started from a Unix shell, the program's standard error is Wine's.
+    p.reports_on_stderr = true;
+    return p;
+  }();
+  return program;
+}
+
+std::string WindowsPath(const fs::path& path) {
+  std::string text = "Z:" + fs::absolute(path).string();
+  for (char& c : text) {
+    if (c == '/') c = '\\';
+  }
+  return text;
+}
+
+fs::path ClickTargetExecutable() { return LORVEX_CLICK_TARGET_EXE; }
+
+}  // namespace lorvex::e2e
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  ::testing::AddGlobalTestEnvironment(new lorvex::e2e::WineSuite);
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,25 @@
+// The Windows build as a program under test: lorvex.exe run by Wine in the
+// suite's prefix, on the test's Xvfb. The build includes this header first in
+// every file of the suite, so it names only the standard library.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace lorvex::e2e {
+
+struct ProgramUnderTest;  // harness.h, which this header must not pull in before gtest
+
+const ProgramUnderTest& WineProgram();
+
+// The environment every Wine process of the suite runs with.
+std::vector<std::string> WineEnvironment();
+
+// A Windows path (Z:\...) for a Unix path, as Wine maps the root to Z:.
+std::string WindowsPath(const std::filesystem::path& path);
+
+// The small Windows window that records the clicks it receives.
+std::filesystem::path ClickTargetExecutable();
+
+}  // namespace lorvex::e2e

@@ -1,0 +1,133 @@
+// Cases of the Windows build alone, under Wine on Xvfb with a window manager.
+// The shared cases (lorvex_e2e_test.cpp) run against this build too, but for
+// the click case: under Wine an injected click reaches only Wine's own
+// windows, never an X client, so the clicks go into a Windows test window.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+#include "picture.h"
+#include "wine_program.h"
+
+namespace lorvex::e2e {
+namespace {
+
+const Layout kLayout{4, 8};
+
+class WineOnly : public ::testing::Test {
+ protected:
+  Display* display() const { return server_.display(); }
+
+  // Lorvex with fast ticks, its window focused. The settings file is written
+  // the way the Windows build writes it, with CRLF.
+  bool StartLorvex() {
+    WriteFile(directory_.app() / "Lorvex.ini",
+              Lines({"[System]", "IntervalTime=20", "ZoomRate=4", "ViewSize=8"}, "\r\n"));
+    lorvex_ = std::make_unique<RunningProgram>(WineProgram(), directory_, server_.name());
+    window_ = WaitForWindow(display(), "Lorvex!");
+    EXPECT_NE(window_, 0u) << lorvex_->Stderr();
+    return window_ != 0 && WaitForFocus(display(), window_);
+  }
+
+  Viewer viewer() const { return Viewer(display(), window_, kLayout); }
+
+  XServer server_;
+  TestDirectory directory_;
+  std::unique_ptr<RunningProgram> lorvex_;
+  Window window_ = 0;
+};
+
+// The Windows window that records clicks (click_target.cpp), one line each.
+class ClickTarget {
+ public:
+  ClickTarget(const TestDirectory& directory, const std::string& display_name, Rect where)
+      : record_(directory.log() / "clicks.txt") {
+    ProgramUnderTest target;
+    target.executable = ClickTargetExecutable();
+    target.command = {"wine",
+                      "{exe}",
+                      WindowsPath(record_),
+                      std::to_string(where.x),
+                      std::to_string(where.y),
+                      std::to_string(where.width),
+                      std::to_string(where.height)};
+    target.environment = WineEnvironment();
+    process_ = std::make_unique<RunningProgram>(target, directory, display_name);
+  }
+  bool WaitUntilReady() const {
+    return WaitFor([&] { return !Lines().empty() && Lines().front() == "ready"; });
+  }
+  // The clicks recorded so far ("left down", "left up", ...).
+  std::vector<std::string> Clicks() const {
+    std::vector<std::string> lines = Lines();
+    if (!lines.empty()) lines.erase(lines.begin());
+    return lines;
+  }
+
+ private:
+  std::vector<std::string> Lines() const {
+    std::vector<std::string> lines;
+    std::istringstream text(ReadFile(record_));
+    for (std::string line; std::getline(text, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      lines.push_back(line);
+    }
+    return lines;
+  }
+
+  std::filesystem::path record_;
+  std::unique_ptr<RunningProgram> process_;
+};
+
+struct ClickCase {
+  std::string key;
+  std::string button;
+};
+
+TEST_F(WineOnly, SpaceAltAndCtrlClickOnceIntoAWindowsWindow) {
+  ASSERT_TRUE(server_.ok());
+  // The target first: the window that opens last, Lorvex, has the focus.
+  const Rect where{600, 450, 200, 200};
+  ClickTarget target(directory_, server_.name(), where);
+  ASSERT_TRUE(target.WaitUntilReady()) << "click_target.exe did not start";
+  ASSERT_TRUE(StartLorvex());
+  const Point pointer{where.x + 100, where.y + 100};
+  ASSERT_TRUE(viewer().MovePointerAndSettle(pointer));
+
+  const ClickCase cases[] = {
+      {"space", "left"}, {"Alt_L", "right"}, {"Control_L", "middle"}, {"Control_R", "middle"}};
+  std::vector<std::string> expected;
+  for (const ClickCase& c : cases) {
+    SCOPED_TRACE(c.key);
+    expected.push_back(c.button + " down");
+    expected.push_back(c.button + " up");
+    TapKeys(display(), {c.key});
+    EXPECT_TRUE(WaitFor([&] { return target.Clicks().size() >= expected.size(); }));
+    // One click per tap, also over the next ticks.
+    ASSERT_TRUE(viewer().WaitForTicks(3));
+    EXPECT_EQ(target.Clicks(), expected);
+    EXPECT_EQ(PointerPosition(display()), pointer);
+    EXPECT_TRUE(WaitForFocus(display(), window_)) << "the click took the focus away";
+  }
+}
+
+TEST_F(WineOnly, AltAloneLeavesTheKeysWithTheWindow) {
+  // On Windows, Alt pressed and released alone opens the window menu, which
+  // would then take the arrow keys. Here it is the right-click key only.
+  ASSERT_TRUE(server_.ok());
+  ASSERT_TRUE(StartLorvex());
+  ASSERT_TRUE(viewer().MovePointerAndSettle({700, 500}));
+  TapKeys(display(), {"Alt_L"});
+  ASSERT_TRUE(viewer().WaitForTicks(3));
+  TapKeys(display(), {"Right"});
+  EXPECT_TRUE(WaitFor([&] { return PointerPosition(display()) == Point{701, 500}; }));
+  TapKeys(display(), {"Escape"});
+  EXPECT_EQ(lorvex_->WaitForExit(), 0);
+}
+
+}  // namespace
+}  // namespace lorvex::e2e
