@@ -222,6 +222,9 @@ XServer::~XServer() {
 }
 
 void XServer::Kill() {
+  // The test's own connection goes first: Xlib ends a process whose server vanishes.
+  if (display_ != nullptr) XCloseDisplay(display_);
+  display_ = nullptr;
   Stop(window_manager_pid_);
   Stop(server_pid_);
 }

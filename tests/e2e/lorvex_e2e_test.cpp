@@ -215,10 +215,15 @@ TEST_P(LorvexTest, KeypadWithNumLockOnMovesThePointer) {
   ASSERT_TRUE(StartFocused());
   SetNumLock(display(), true);
   ASSERT_TRUE(viewer().MovePointerAndSettle({500, 400}));
-  TapKeys(display(), {"KP_8"});
-  TapKeys(display(), {"KP_6"});
-  TapKeys(display(), {"KP_6"});
-  EXPECT_TRUE(WaitFor([&] { return PointerPosition(display()) == Point{502, 399}; }));
+  const KeyCase cases[] = {{{"KP_8"}, {500, 400}, {500, 399}},
+                           {{"KP_6"}, {500, 399}, {501, 399}},
+                           {{"KP_2"}, {501, 399}, {501, 400}},
+                           {{"KP_4"}, {501, 400}, {500, 400}}};
+  for (const KeyCase& c : cases) {
+    SCOPED_TRACE(c.keys.front());
+    TapKeys(display(), c.keys);
+    EXPECT_TRUE(WaitFor([&] { return PointerPosition(display()) == c.to; }));
+  }
   SetNumLock(display(), false);
 }
 
