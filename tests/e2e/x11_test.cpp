@@ -2,6 +2,9 @@
 // server, and an X server that goes away.
 #include <gtest/gtest.h>
 
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+
 #include "harness.h"
 #include "picture.h"
 
@@ -31,6 +34,71 @@ TEST(X11Only, WithoutAWindowManagerTheWindowTakesTheFocusAndWorks) {
   EXPECT_TRUE(WaitFor([&] { return PointerPosition(server.display()) == Point{501, 400}; }));
   TapKeys(server.display(), {"Escape"});
   EXPECT_EQ(running.WaitForExit(), 0);
+}
+
+// A property of 32-bit items as longs (Xlib's form); empty when absent.
+std::vector<unsigned long> Property32(Display* display, Window window, const char* name) {
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::vector<unsigned long> items;
+  if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 100000, False,
+                         AnyPropertyType, &type, &format, &count, &after, &data) == Success &&
+      data != nullptr && format == 32) {
+    const auto* longs = reinterpret_cast<const unsigned long*>(data);
+    items.assign(longs, longs + count);
+  }
+  if (data != nullptr) XFree(data);
+  return items;
+}
+
+TEST(X11Only, WindowManagerHintsGiveFrameIconAndClass) {
+  XServer server;
+  ASSERT_TRUE(server.ok());
+  TestDirectory directory;
+  RunningProgram running(X11Program(), directory, server.name());
+  const Window window = WaitForWindow(server.display(), "Lorvex!");
+  ASSERT_NE(window, 0u) << running.Stderr();
+  Display* display = server.display();
+
+  // Motif hints: move, resize and close; a title, border and menu; no
+  // minimize or maximize.
+  const std::vector<unsigned long> motif = Property32(display, window, "_MOTIF_WM_HINTS");
+  ASSERT_EQ(motif.size(), 5u);
+  EXPECT_EQ(motif[0] & 3, 3u) << "functions and decorations are both given";
+  EXPECT_EQ(motif[1] & (1 | 8 | 16), 0u) << "no minimize or maximize function";
+  EXPECT_NE(motif[1] & 32, 0u) << "close";
+  EXPECT_EQ(motif[2] & (1 | 32 | 64), 0u) << "no minimize or maximize button";
+  EXPECT_NE(motif[2] & 8, 0u) << "a title bar";
+
+  // The icon: 32x32 then 16x16 ARGB, with transparent and opaque pixels.
+  const std::vector<unsigned long> icon = Property32(display, window, "_NET_WM_ICON");
+  ASSERT_EQ(icon.size(), 2u + 32 * 32 + 2u + 16 * 16);
+  EXPECT_EQ(icon[0], 32u);
+  EXPECT_EQ(icon[1], 32u);
+  EXPECT_EQ(icon[2 + 32 * 32], 16u);
+  EXPECT_EQ(icon[3 + 32 * 32], 16u);
+  int transparent = 0, opaque = 0;
+  for (std::size_t i = 2; i < 2 + 32 * 32; ++i) {
+    const unsigned long alpha = (icon[i] >> 24) & 0xFF;
+    transparent += alpha == 0 ? 1 : 0;
+    opaque += alpha == 0xFF ? 1 : 0;
+  }
+  EXPECT_GT(transparent, 0);
+  EXPECT_GT(opaque, 0);
+  EXPECT_EQ(transparent + opaque, 32 * 32) << "alpha is all or nothing (16 colours)";
+
+  XClassHint class_hint{};
+  ASSERT_TRUE(XGetClassHint(display, window, &class_hint));
+  EXPECT_STREQ(class_hint.res_name, "lorvex");
+  EXPECT_STREQ(class_hint.res_class, "Lorvex");
+  XFree(class_hint.res_name);
+  XFree(class_hint.res_class);
+
+  // The process the window belongs to, as EWMH says.
+  const std::vector<unsigned long> pid = Property32(display, window, "_NET_WM_PID");
+  ASSERT_EQ(pid.size(), 1u);
 }
 
 TEST(X11Only, WithoutMitShmThePictureIsTheSame) {
