@@ -4,6 +4,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 #include "harness.h"
 #include "picture.h"
@@ -99,6 +100,57 @@ TEST(X11Only, WindowManagerHintsGiveFrameIconAndClass) {
   // The process the window belongs to, as EWMH says.
   const std::vector<unsigned long> pid = Property32(display, window, "_NET_WM_PID");
   ASSERT_EQ(pid.size(), 1u);
+}
+
+// A held Alt or Ctrl must not turn the click into a window manager's
+// Alt-drag (openbox resizes on Alt + right button): the click reaches the
+// window under the pointer, here an ordinary managed window.
+TEST(X11Only, HeldAltStillClicksIntoAManagedWindow) {
+  XServer server;
+  ASSERT_TRUE(server.ok());
+  Display* display = server.display();
+  TestDirectory directory;
+  WriteFastSettings(directory);
+  RunningProgram running(X11Program(), directory, server.name());
+  const Window window = WaitForWindow(display, "Lorvex!");
+  ASSERT_NE(window, 0u) << running.Stderr();
+
+  XSetWindowAttributes attributes{};
+  attributes.background_pixel = 0x808080;
+  attributes.event_mask = ButtonPressMask | ButtonReleaseMask;
+  const Window target = XCreateWindow(display, DefaultRootWindow(display), 600, 450, 300, 250, 0,
+                                      CopyFromParent, InputOutput, CopyFromParent,
+                                      CWBackPixel | CWEventMask, &attributes);
+  XStoreName(display, target, "click target");
+  XMapWindow(display, target);
+  XSync(display, False);
+  ASSERT_NE(WaitForWindow(display, "click target"), 0u);
+  const Rect where = WindowRect(display, target);
+  ASSERT_TRUE(WaitForFocus(display, window));
+  const Viewer viewer(display, window, Layout{4, 8});
+  const Point inside{where.x + where.width / 2, where.y + where.height / 2};
+  ASSERT_TRUE(viewer.MovePointerAndSettle(inside));
+
+  const KeyCode alt = XKeysymToKeycode(display, XStringToKeysym("Alt_L"));
+  XTestFakeKeyEvent(display, alt, True, CurrentTime);
+  XSync(display, False);
+  int presses = 0, releases = 0;
+  EXPECT_TRUE(WaitFor([&] {
+    XEvent event;
+    while (XCheckWindowEvent(display, target, ButtonPressMask | ButtonReleaseMask, &event)) {
+      if (event.xbutton.button != 3) continue;
+      presses += event.type == ButtonPress ? 1 : 0;
+      releases += event.type == ButtonRelease ? 1 : 0;
+    }
+    return releases > 0;
+  })) << "the right click did not reach the window under the pointer";
+  XTestFakeKeyEvent(display, alt, False, CurrentTime);
+  XSync(display, False);
+  EXPECT_EQ(presses, releases);
+  // The click left the Alt key as the keyboard has it: up, now it is released.
+  char keys[32] = {};
+  XQueryKeymap(display, keys);
+  EXPECT_EQ(keys[alt / 8] & (1 << (alt % 8)), 0) << "Alt is still down";
 }
 
 TEST(X11Only, WithoutMitShmThePictureIsTheSame) {

@@ -2,7 +2,9 @@
 // ends the process silently.
 #include "platform/x11/connection.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xproto.h>
+#include <X11/keysym.h>
 #include <X11/Xresource.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
@@ -105,6 +107,8 @@ bool OpenConnection() {
   c.twips_per_pixel = 1440.0f / ReadDpi(display);
   c.shm = ShmWanted(display);
   InternAtoms(display, c.atoms);
+  c.modifiers = XGetModifierMapping(display);
+  c.num_lock_mask = XkbKeysymToModifiers(display, XK_Num_Lock);
   return true;
 }
 

@@ -27,6 +27,8 @@ struct Connection {
   bool shm = false;           // MIT-SHM usable (and not turned off by LORVEX_NO_SHM=1)
   float twips_per_pixel = 15;
   Atoms atoms{};
+  XModifierKeymap* modifiers = nullptr;  // which keys are which modifiers
+  unsigned num_lock_mask = 0;
 };
 
 // Opens the display named by $DISPLAY and installs the error handlers.

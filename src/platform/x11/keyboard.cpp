@@ -25,6 +25,9 @@ unsigned long event_count = 0;
 unsigned long tick_started_at = 0;
 // The key each keycode pressed, so its release lifts the same key.
 int pressed_key[256] = {};
+// Events of the program's own making still to come, per keycode.
+int own_releases[256] = {};
+int own_presses[256] = {};
 
 struct KeyPair {
   int specific;
@@ -93,6 +96,11 @@ KeySym KeysymOf(const XKeyEvent& event) {
 
 void KeyEvent(const XKeyEvent& event) {
   const unsigned code = event.keycode & 0xFF;
+  int& own = event.type == KeyPress ? own_presses[code] : own_releases[code];
+  if (own > 0) {
+    --own;
+    return;
+  }
   ++event_count;
   if (event.type == KeyPress) {
     const KeyPair pair = FromKeysym(KeysymOf(event));
@@ -117,6 +125,13 @@ void ClearKeys() {
     latched_at[key] = 0;
   }
   for (int& key : pressed_key) key = 0;
+  for (int& count : own_releases) count = 0;
+  for (int& count : own_presses) count = 0;
+}
+
+void IgnoreOwnKeyEvents(unsigned keycode) {
+  ++own_releases[keycode & 0xFF];
+  ++own_presses[keycode & 0xFF];
 }
 
 void TickStarts() { tick_started_at = event_count; }

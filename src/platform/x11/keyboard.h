@@ -7,6 +7,9 @@
 namespace lorvex::x11 {
 
 void KeyEvent(const XKeyEvent& event);
+// The next release and press of this key are the program's own (a modifier
+// lifted for a click and put back): they change nothing in the key table.
+void IgnoreOwnKeyEvents(unsigned keycode);
 // The window lost the keyboard focus: every key is up.
 void ClearKeys();
 // Marks the start and the end of a tick: a key pressed and released between

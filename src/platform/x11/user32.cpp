@@ -5,7 +5,48 @@
 #include <algorithm>
 
 #include "platform/api.h"
+#include "platform/x11/keyboard.h"
 #include "platform/x11/native_form.h"
+
+namespace lorvex::x11 {
+namespace {
+
+// Modifier keys held on the keyboard while a click is made. A window manager
+// grabs Alt (or Ctrl, Super) with a button for moving and resizing windows,
+// which would swallow the click: they are let go for the click and pressed
+// again after it, so the keyboard's state is as the user holds it.
+KeyCode lifted[64] = {};
+int lifted_count = 0;
+
+void LiftModifiers() {
+  Connection& c = X();
+  if (c.modifiers == nullptr) return;
+  char keys[32] = {};
+  XQueryKeymap(c.display, keys);
+  const int per_modifier = c.modifiers->max_keypermod;
+  for (int modifier = ControlMapIndex; modifier <= Mod5MapIndex; ++modifier) {
+    if ((c.num_lock_mask & (1u << modifier)) != 0) continue;
+    for (int k = 0; k < per_modifier; ++k) {
+      const KeyCode code = c.modifiers->modifiermap[modifier * per_modifier + k];
+      const bool down = code != 0 && (keys[code / 8] & (1 << (code % 8))) != 0;
+      if (!down || lifted_count == 64) continue;
+      if (std::find(lifted, lifted + lifted_count, code) != lifted + lifted_count) continue;
+      lifted[lifted_count++] = code;
+      IgnoreOwnKeyEvents(code);
+      XTestFakeKeyEvent(c.display, code, False, CurrentTime);
+    }
+  }
+}
+
+void RestoreModifiers() {
+  for (int i = 0; i < lifted_count; ++i) {
+    XTestFakeKeyEvent(X().display, lifted[i], True, CurrentTime);
+  }
+  lifted_count = 0;
+}
+
+}  // namespace
+}  // namespace lorvex::x11
 
 namespace lorvex::api {
 
@@ -70,7 +111,10 @@ void mouse_event(std::int32_t dwFlags, std::int32_t, std::int32_t, std::int32_t,
       {MOUSEEVENTF_MIDDLEDOWN, 2, True}, {MOUSEEVENTF_MIDDLEUP, 2, False},
   };
   for (const Button& b : kButtons) {
-    if ((dwFlags & b.flag) != 0) XTestFakeButtonEvent(X().display, b.button, b.press, CurrentTime);
+    if ((dwFlags & b.flag) == 0) continue;
+    if (b.press) x11::LiftModifiers();
+    XTestFakeButtonEvent(X().display, b.button, b.press, CurrentTime);
+    if (!b.press) x11::RestoreModifiers();
   }
   XFlush(X().display);
 }
