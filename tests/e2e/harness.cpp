@@ -78,8 +78,8 @@ int Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& 
     }
   }
   auto redirect = [](const fs::path& path, int fd) {
-    const int file = open(path.empty() ? "/dev/null" : path.c_str(),
-                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int file =
+        open(path.empty() ? "/dev/null" : path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (file >= 0) dup2(file, fd);
   };
   redirect(out, STDOUT_FILENO);
@@ -118,10 +118,11 @@ bool WindowManagerRunning(Display* display) {
   int format = 0;
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
-  const bool found = XGetWindowProperty(display, DefaultRootWindow(display),
-                                        Intern(display, "_NET_SUPPORTING_WM_CHECK"), 0, 1, False,
-                                        XA_WINDOW, &type, &format, &count, &after,
-                                        &data) == Success && count == 1;
+  const bool found =
+      XGetWindowProperty(display, DefaultRootWindow(display),
+                         Intern(display, "_NET_SUPPORTING_WM_CHECK"), 0, 1, False, XA_WINDOW, &type,
+                         &format, &count, &after, &data) == Success &&
+      count == 1;
   if (data != nullptr) XFree(data);
   return found;
 }
@@ -147,8 +148,8 @@ bool WindowManagerManages(Display* display) {
     const Window probe = XCreateSimpleWindow(display, root, 0, 0, 10, 10, 0, 0, 0);
     XMapWindow(display, probe);
     XSync(display, False);
-    const bool managed = WaitFor([&] { return ParentOf(display, probe) != root; },
-                                 std::chrono::milliseconds(500));
+    const bool managed =
+        WaitFor([&] { return ParentOf(display, probe) != root; }, std::chrono::milliseconds(500));
     XDestroyWindow(display, probe);
     XSync(display, False);
     return managed;
@@ -175,11 +176,13 @@ XServer::XServer(bool with_window_manager) {
   width_ = DisplayWidth(display_, DefaultScreen(display_));
   height_ = DisplayHeight(display_, DefaultScreen(display_));
   if (with_window_manager) {
-    const fs::path log = fs::temp_directory_path() / ("lorvex-e2e-openbox" + name_.substr(1) + ".log");
+    const fs::path log =
+        fs::temp_directory_path() / ("lorvex-e2e-openbox" + name_.substr(1) + ".log");
     window_manager_pid_ = Spawn({"openbox", "--sm-disable"}, {"DISPLAY=" + name_}, {}, log, log);
     if (!WaitFor([&] { return WindowManagerRunning(display_); }) ||
         !WindowManagerManages(display_)) {
-      ADD_FAILURE() << "openbox did not start on " << name_ << ":\n" << ReadFile(log) << DescribeWindows(display_);
+      ADD_FAILURE() << "openbox did not start on " << name_ << ":\n"
+                    << ReadFile(log) << DescribeWindows(display_);
     }
   }
 }
@@ -196,9 +199,9 @@ bool XServer::StartXvfb() {
         fs::exists("/tmp/.X11-unix/X" + std::to_string(number))) {
       continue;
     }
-    server_pid_ = Spawn({"Xvfb", name, "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                         "-noreset"},
-                        {}, {}, {}, {});
+    server_pid_ =
+        Spawn({"Xvfb", name, "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"}, {}, {},
+              {}, {});
     int status = 0;
     bool ended = false;
     WaitFor([&] {
@@ -311,7 +314,8 @@ std::string WindowTitle(Display* display, Window window) {
   std::string title;
   if (XGetWindowProperty(display, window, Intern(display, "_NET_WM_NAME"), 0, 1024, False,
                          Intern(display, "UTF8_STRING"), &type, &format, &count, &after,
-                         &data) == Success && data != nullptr && count > 0) {
+                         &data) == Success &&
+      data != nullptr && count > 0) {
     title.assign(reinterpret_cast<char*>(data), count);
   } else {
     char* name = nullptr;
@@ -353,7 +357,9 @@ void Describe(Display* display, Window window, int depth, std::string& text) {
     text += std::string(static_cast<std::size_t>(depth) * 2, ' ') + std::to_string(child) + " \"" +
             WindowTitle(display, child) + "\" " + std::to_string(a.width) + "x" +
             std::to_string(a.height) + "+" + std::to_string(a.x) + "+" + std::to_string(a.y) +
-            (a.map_state == IsViewable ? " viewable" : a.map_state == IsUnmapped ? " unmapped" : " unviewable") +
+            (a.map_state == IsViewable   ? " viewable"
+             : a.map_state == IsUnmapped ? " unmapped"
+                                         : " unviewable") +
             (a.override_redirect ? " override" : "") + "\n";
     Describe(display, child, depth + 1, text);
   }
@@ -392,7 +398,8 @@ bool HasNetWmState(Display* display, Window window, const char* state) {
   unsigned char* data = nullptr;
   bool found = false;
   if (XGetWindowProperty(display, window, Intern(display, "_NET_WM_STATE"), 0, 64, False, XA_ATOM,
-                         &type, &format, &count, &after, &data) == Success && data != nullptr) {
+                         &type, &format, &count, &after, &data) == Success &&
+      data != nullptr) {
     const Atom wanted = Intern(display, state);
     const auto* atoms = reinterpret_cast<const unsigned long*>(data);
     for (unsigned long i = 0; i < count; ++i) found = found || atoms[i] == wanted;
@@ -464,18 +471,17 @@ void PaintRootPattern(Display* display) {
   const Window root = RootWindow(display, screen);
   const int width = DisplayWidth(display, screen);
   const int height = DisplayHeight(display, screen);
-  XImage* image = XCreateImage(display, DefaultVisual(display, screen),
-                               static_cast<unsigned>(DefaultDepth(display, screen)), ZPixmap, 0,
-                               nullptr, static_cast<unsigned>(width),
-                               static_cast<unsigned>(height), 32, 0);
-  image->data = static_cast<char*>(
-      std::malloc(static_cast<std::size_t>(image->bytes_per_line) * static_cast<std::size_t>(height)));
+  XImage* image = XCreateImage(
+      display, DefaultVisual(display, screen), static_cast<unsigned>(DefaultDepth(display, screen)),
+      ZPixmap, 0, nullptr, static_cast<unsigned>(width), static_cast<unsigned>(height), 32, 0);
+  image->data = static_cast<char*>(std::malloc(static_cast<std::size_t>(image->bytes_per_line) *
+                                               static_cast<std::size_t>(height)));
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) XPutPixel(image, x, y, PatternAt(x, y));
   }
-  const Pixmap pixmap = XCreatePixmap(display, root, static_cast<unsigned>(width),
-                                      static_cast<unsigned>(height),
-                                      static_cast<unsigned>(DefaultDepth(display, screen)));
+  const Pixmap pixmap =
+      XCreatePixmap(display, root, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                    static_cast<unsigned>(DefaultDepth(display, screen)));
   GC gc = XCreateGC(display, pixmap, 0, nullptr);
   XPutImage(display, pixmap, gc, image, 0, 0, 0, 0, static_cast<unsigned>(width),
             static_cast<unsigned>(height));
@@ -494,8 +500,8 @@ Point PointerPosition(Display* display) {
   Point point;
   int window_x = 0, window_y = 0;
   unsigned mask = 0;
-  XQueryPointer(display, DefaultRootWindow(display), &root, &child, &point.x, &point.y,
-                &window_x, &window_y, &mask);
+  XQueryPointer(display, DefaultRootWindow(display), &root, &child, &point.x, &point.y, &window_x,
+                &window_y, &mask);
   return point;
 }
 

@@ -45,8 +45,8 @@ std::string Viewer::DifferenceFromDesktop(Point pointer) const {
       if (IsOutline(x, y)) continue;
       const int desktop_x = pointer.x - layout_.half() + x / layout_.zoom;
       const int desktop_y = pointer.y - layout_.half() + y / layout_.zoom;
-      const bool on_screen = desktop_x >= 0 && desktop_y >= 0 && desktop_x < screen_width &&
-                             desktop_y < screen_height;
+      const bool on_screen =
+          desktop_x >= 0 && desktop_y >= 0 && desktop_x < screen_width && desktop_y < screen_height;
       const std::uint32_t expected = on_screen ? PatternAt(desktop_x, desktop_y) : 0;
       const std::uint32_t actual = pixels[static_cast<std::size_t>(y * inner + x)];
       if (actual == expected) continue;

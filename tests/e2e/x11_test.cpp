@@ -118,9 +118,9 @@ TEST(X11Only, HeldAltStillClicksIntoAManagedWindow) {
   XSetWindowAttributes attributes{};
   attributes.background_pixel = 0x808080;
   attributes.event_mask = ButtonPressMask | ButtonReleaseMask;
-  const Window target = XCreateWindow(display, DefaultRootWindow(display), 600, 450, 300, 250, 0,
-                                      CopyFromParent, InputOutput, CopyFromParent,
-                                      CWBackPixel | CWEventMask, &attributes);
+  const Window target =
+      XCreateWindow(display, DefaultRootWindow(display), 600, 450, 300, 250, 0, CopyFromParent,
+                    InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &attributes);
   XStoreName(display, target, "click target");
   XMapWindow(display, target);
   XSync(display, False);

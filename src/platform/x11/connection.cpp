@@ -4,10 +4,10 @@
 
 #include <X11/XKBlib.h>
 #include <X11/Xproto.h>
-#include <X11/keysym.h>
 #include <X11/Xresource.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
+#include <X11/keysym.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -61,20 +61,34 @@ float ReadDpi(Display* display) {
 }
 
 void InternAtoms(Display* display, Atoms& atoms) {
-  const char* names[] = {"WM_PROTOCOLS",        "WM_DELETE_WINDOW",
-                         "_NET_WM_NAME",        "_NET_WM_ICON",
-                         "_NET_WM_PID",         "_NET_WM_STATE",
-                         "_NET_WM_STATE_ABOVE", "_NET_WM_STATE_MODAL",
-                         "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL",
-                         "_NET_WM_WINDOW_TYPE_DIALOG", "_NET_SUPPORTING_WM_CHECK",
-                         "_MOTIF_WM_HINTS",     "UTF8_STRING"};
-  Atom* targets[] = {&atoms.wm_protocols,        &atoms.wm_delete_window,
-                     &atoms.net_wm_name,         &atoms.net_wm_icon,
-                     &atoms.net_wm_pid,          &atoms.net_wm_state,
-                     &atoms.net_wm_state_above,  &atoms.net_wm_state_modal,
-                     &atoms.net_wm_window_type,  &atoms.net_wm_window_type_normal,
-                     &atoms.net_wm_window_type_dialog, &atoms.net_supporting_wm_check,
-                     &atoms.motif_wm_hints,      &atoms.utf8_string};
+  const char* names[] = {"WM_PROTOCOLS",
+                         "WM_DELETE_WINDOW",
+                         "_NET_WM_NAME",
+                         "_NET_WM_ICON",
+                         "_NET_WM_PID",
+                         "_NET_WM_STATE",
+                         "_NET_WM_STATE_ABOVE",
+                         "_NET_WM_STATE_MODAL",
+                         "_NET_WM_WINDOW_TYPE",
+                         "_NET_WM_WINDOW_TYPE_NORMAL",
+                         "_NET_WM_WINDOW_TYPE_DIALOG",
+                         "_NET_SUPPORTING_WM_CHECK",
+                         "_MOTIF_WM_HINTS",
+                         "UTF8_STRING"};
+  Atom* targets[] = {&atoms.wm_protocols,
+                     &atoms.wm_delete_window,
+                     &atoms.net_wm_name,
+                     &atoms.net_wm_icon,
+                     &atoms.net_wm_pid,
+                     &atoms.net_wm_state,
+                     &atoms.net_wm_state_above,
+                     &atoms.net_wm_state_modal,
+                     &atoms.net_wm_window_type,
+                     &atoms.net_wm_window_type_normal,
+                     &atoms.net_wm_window_type_dialog,
+                     &atoms.net_supporting_wm_check,
+                     &atoms.motif_wm_hints,
+                     &atoms.utf8_string};
   constexpr int kCount = sizeof names / sizeof names[0];
   Atom values[kCount] = {};
   XInternAtoms(display, const_cast<char**>(names), kCount, False, values);

@@ -12,9 +12,9 @@ namespace lorvex::x11 {
 
 struct Atoms {
   Atom wm_protocols, wm_delete_window;
-  Atom net_wm_name, net_wm_icon, net_wm_pid, net_wm_state, net_wm_state_above,
-      net_wm_state_modal, net_wm_window_type, net_wm_window_type_normal,
-      net_wm_window_type_dialog, net_supporting_wm_check, motif_wm_hints, utf8_string;
+  Atom net_wm_name, net_wm_icon, net_wm_pid, net_wm_state, net_wm_state_above, net_wm_state_modal,
+      net_wm_window_type, net_wm_window_type_normal, net_wm_window_type_dialog,
+      net_supporting_wm_check, motif_wm_hints, utf8_string;
 };
 
 struct Connection {

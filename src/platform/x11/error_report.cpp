@@ -66,8 +66,8 @@ void Layout(Dialog& dialog) {
   const int text_height = static_cast<int>(dialog.lines.size()) * dialog.line_height;
   dialog.height = kMargin + text_height + kMargin + kButtonHeight + kMargin;
   dialog.button = {static_cast<short>((dialog.width - kButtonWidth) / 2),
-                   static_cast<short>(dialog.height - kMargin - kButtonHeight),
-                   kButtonWidth, kButtonHeight};
+                   static_cast<short>(dialog.height - kMargin - kButtonHeight), kButtonWidth,
+                   kButtonHeight};
 }
 
 void SetDialogHints(const Dialog& dialog) {
@@ -110,12 +110,12 @@ bool OpenDialog(Dialog& dialog, const std::string& report) {
   Layout(dialog);
   XSetWindowAttributes attributes{};
   attributes.background_pixel = PixelOf(0xF0F0F0);
-  attributes.event_mask = ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask |
-                          StructureNotifyMask;
-  dialog.window = XCreateWindow(
-      c.display, c.root, (c.width - dialog.width) / 2, (c.height - dialog.height) / 2,
-      static_cast<unsigned>(dialog.width), static_cast<unsigned>(dialog.height), 0, c.depth,
-      InputOutput, c.visual, CWBackPixel | CWEventMask, &attributes);
+  attributes.event_mask =
+      ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask;
+  dialog.window =
+      XCreateWindow(c.display, c.root, (c.width - dialog.width) / 2, (c.height - dialog.height) / 2,
+                    static_cast<unsigned>(dialog.width), static_cast<unsigned>(dialog.height), 0,
+                    c.depth, InputOutput, c.visual, CWBackPixel | CWEventMask, &attributes);
   SetDialogHints(dialog);
   XMapRaised(c.display, dialog.window);
   return true;
@@ -159,7 +159,8 @@ bool Dismisses(const Dialog& dialog, XEvent& event, bool& pressed_in_button) {
       return key == XK_Return || key == XK_KP_Enter || key == XK_Escape || key == XK_space;
     }
     case ButtonPress:
-      pressed_in_button = event.xbutton.button == 1 && InButton(dialog, event.xbutton.x, event.xbutton.y);
+      pressed_in_button =
+          event.xbutton.button == 1 && InButton(dialog, event.xbutton.x, event.xbutton.y);
       return false;
     case ButtonRelease:
       return pressed_in_button && InButton(dialog, event.xbutton.x, event.xbutton.y);

@@ -48,8 +48,7 @@ void Dispatch(XEvent& event) {
       if (event.xmap.window == n.top) TakeFocusWithoutWindowManager(n.view);
       break;
     case ClientMessage:
-      if (event.xclient.window == n.top &&
-          event.xclient.message_type == X().atoms.wm_protocols &&
+      if (event.xclient.window == n.top && event.xclient.message_type == X().atoms.wm_protocols &&
           static_cast<Atom>(event.xclient.data.l[0]) == X().atoms.wm_delete_window) {
         // Closing the window unloads it; the program then ends normally.
         UnloadNative();

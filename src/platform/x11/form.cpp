@@ -106,8 +106,8 @@ void CreateNativeForm(Form& form, const WindowDefinition&) {
   native.top = XCreateWindow(c.display, c.root, 0, 0, 1, 1, 0, c.depth, InputOutput, c.visual,
                              CWBackPixel | CWEventMask, &attributes);
   attributes.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | FocusChangeMask;
-  native.view = XCreateWindow(c.display, native.top, 0, 0, 1, 1, 0, c.depth, InputOutput,
-                              c.visual, CWBackPixel | CWEventMask, &attributes);
+  native.view = XCreateWindow(c.display, native.top, 0, 0, 1, 1, 0, c.depth, InputOutput, c.visual,
+                              CWBackPixel | CWEventMask, &attributes);
   native.gc = XCreateGC(c.display, native.view, 0, nullptr);
   XSetGraphicsExposures(c.display, native.gc, False);
   x11::SetWindowManagerHints(native.top, form);

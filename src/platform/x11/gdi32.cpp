@@ -64,15 +64,14 @@ void CopyStretched(const Rect& source, const Rect& on_screen, long pitch) {
   for (int row = capture.rows.first(); row < capture.rows.last(); ++row) {
     const std::int64_t y = source.top + capture.rows.SourceOffset(row) - on_screen.top;
     const bool row_on_screen = pitch > 0 && y >= 0 && y < on_screen.height;
-    const auto* source_row = row_on_screen
-        ? reinterpret_cast<const std::uint32_t*>(from->data + y * pitch) : nullptr;
+    const auto* source_row =
+        row_on_screen ? reinterpret_cast<const std::uint32_t*>(from->data + y * pitch) : nullptr;
     std::uint32_t* target_row = direct ? picture.Row(row) : nullptr;
     for (int column = capture.columns.first(); column < capture.columns.last(); ++column) {
       const std::int64_t x = source.left + capture.columns.SourceOffset(column) - on_screen.left;
       unsigned long pixel = 0;  // black off the screen
       if (row_on_screen && x >= 0 && x < on_screen.width) {
-        pixel = direct ? source_row[x]
-                       : XGetPixel(from, static_cast<int>(x), static_cast<int>(y));
+        pixel = direct ? source_row[x] : XGetPixel(from, static_cast<int>(x), static_cast<int>(y));
       }
       if (direct) {
         target_row[column] = static_cast<std::uint32_t>(pixel);
@@ -107,9 +106,12 @@ std::int32_t StretchBlt(Handle hdc, std::int32_t x, std::int32_t y, std::int32_t
                     std::llabs(nSrcWidth), std::llabs(nSrcHeight)};
   const std::int64_t left = std::max<std::int64_t>(source.left, 0);
   const std::int64_t top = std::max<std::int64_t>(source.top, 0);
-  const Rect on_screen{left, top,
-                       std::max<std::int64_t>(0, std::min<std::int64_t>(source.left + source.width, X().width) - left),
-                       std::max<std::int64_t>(0, std::min<std::int64_t>(source.top + source.height, X().height) - top)};
+  const Rect on_screen{
+      left, top,
+      std::max<std::int64_t>(0,
+                             std::min<std::int64_t>(source.left + source.width, X().width) - left),
+      std::max<std::int64_t>(0,
+                             std::min<std::int64_t>(source.top + source.height, X().height) - top)};
   long pitch = 0;
   if (on_screen.width > 0 && on_screen.height > 0) {
     pitch = x11::ReadScreen(on_screen);

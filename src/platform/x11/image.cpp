@@ -22,7 +22,8 @@ long long ImageBytesOrRefuse(long long width, long long height) {
   if (width > 32767 || height > 32767 || bytes > kMaxImageBytes) return -1;
   const long pages = sysconf(_SC_PHYS_PAGES);
   const long page_size = sysconf(_SC_PAGE_SIZE);
-  if (pages > 0 && page_size > 0 && bytes > static_cast<long long>(pages) * page_size / 2) return -1;
+  if (pages > 0 && page_size > 0 && bytes > static_cast<long long>(pages) * page_size / 2)
+    return -1;
   return bytes;
 }
 
@@ -35,9 +36,9 @@ bool Image::Create(int width, int height) {
 
 bool Image::CreateShared(int width, int height) {
   Connection& c = X();
-  XImage* image = XShmCreateImage(c.display, c.visual, static_cast<unsigned>(c.depth), ZPixmap,
-                                  nullptr, &segment_, static_cast<unsigned>(width),
-                                  static_cast<unsigned>(height));
+  XImage* image =
+      XShmCreateImage(c.display, c.visual, static_cast<unsigned>(c.depth), ZPixmap, nullptr,
+                      &segment_, static_cast<unsigned>(width), static_cast<unsigned>(height));
   if (image == nullptr) return false;
   const auto size = static_cast<size_t>(image->bytes_per_line) * static_cast<size_t>(height);
   segment_.shmid = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
@@ -71,9 +72,9 @@ bool Image::CreateShared(int width, int height) {
 
 bool Image::CreatePlain(int width, int height) {
   Connection& c = X();
-  XImage* image = XCreateImage(c.display, c.visual, static_cast<unsigned>(c.depth), ZPixmap, 0,
-                               nullptr, static_cast<unsigned>(width),
-                               static_cast<unsigned>(height), 32, 0);
+  XImage* image =
+      XCreateImage(c.display, c.visual, static_cast<unsigned>(c.depth), ZPixmap, 0, nullptr,
+                   static_cast<unsigned>(width), static_cast<unsigned>(height), 32, 0);
   if (image == nullptr) return false;
   const auto size = static_cast<size_t>(image->bytes_per_line) * static_cast<size_t>(height);
   image->data = static_cast<char*>(std::calloc(size, 1));

@@ -32,7 +32,8 @@ class Image {
   // 32-bit pixels can be written straight into the rows.
   bool direct() const { return image_ != nullptr && image_->bits_per_pixel == 32; }
   std::uint32_t* Row(int y) const {
-    return reinterpret_cast<std::uint32_t*>(image_->data + static_cast<long>(y) * image_->bytes_per_line);
+    return reinterpret_cast<std::uint32_t*>(image_->data +
+                                            static_cast<long>(y) * image_->bytes_per_line);
   }
   void Fill(unsigned long pixel);
 

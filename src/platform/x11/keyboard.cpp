@@ -36,37 +36,68 @@ struct KeyPair {
 
 KeyPair FromKeysym(KeySym keysym) {
   switch (keysym) {
-    case XK_Escape: return {api::VK_ESCAPE, 0};
-    case XK_Shift_L: return {api::VK_LSHIFT, api::VK_SHIFT};
-    case XK_Shift_R: return {api::VK_RSHIFT, api::VK_SHIFT};
-    case XK_Control_L: return {api::VK_LCONTROL, api::VK_CONTROL};
-    case XK_Control_R: return {api::VK_RCONTROL, api::VK_CONTROL};
-    case XK_Alt_L: case XK_Meta_L: return {api::VK_LMENU, api::VK_MENU};
-    case XK_Alt_R: case XK_Meta_R: case XK_ISO_Level3_Shift: return {api::VK_RMENU, api::VK_MENU};
-    case XK_space: return {api::VK_SPACE, 0};
-    case XK_Left: return {api::VK_LEFT, 0};
-    case XK_Up: return {api::VK_UP, 0};
-    case XK_Right: return {api::VK_RIGHT, 0};
-    case XK_Down: return {api::VK_DOWN, 0};
+    case XK_Escape:
+      return {api::VK_ESCAPE, 0};
+    case XK_Shift_L:
+      return {api::VK_LSHIFT, api::VK_SHIFT};
+    case XK_Shift_R:
+      return {api::VK_RSHIFT, api::VK_SHIFT};
+    case XK_Control_L:
+      return {api::VK_LCONTROL, api::VK_CONTROL};
+    case XK_Control_R:
+      return {api::VK_RCONTROL, api::VK_CONTROL};
+    case XK_Alt_L:
+    case XK_Meta_L:
+      return {api::VK_LMENU, api::VK_MENU};
+    case XK_Alt_R:
+    case XK_Meta_R:
+    case XK_ISO_Level3_Shift:
+      return {api::VK_RMENU, api::VK_MENU};
+    case XK_space:
+      return {api::VK_SPACE, 0};
+    case XK_Left:
+      return {api::VK_LEFT, 0};
+    case XK_Up:
+      return {api::VK_UP, 0};
+    case XK_Right:
+      return {api::VK_RIGHT, 0};
+    case XK_Down:
+      return {api::VK_DOWN, 0};
     // The keypad with Num Lock on and off.
-    case XK_KP_8: case XK_KP_Up: return {api::VK_NUMPAD8, 0};
-    case XK_KP_6: case XK_KP_Right: return {api::VK_NUMPAD6, 0};
-    case XK_KP_2: case XK_KP_Down: return {api::VK_NUMPAD2, 0};
-    case XK_KP_4: case XK_KP_Left: return {api::VK_NUMPAD4, 0};
-    default: return {0, 0};
+    case XK_KP_8:
+    case XK_KP_Up:
+      return {api::VK_NUMPAD8, 0};
+    case XK_KP_6:
+    case XK_KP_Right:
+      return {api::VK_NUMPAD6, 0};
+    case XK_KP_2:
+    case XK_KP_Down:
+      return {api::VK_NUMPAD2, 0};
+    case XK_KP_4:
+    case XK_KP_Left:
+      return {api::VK_NUMPAD4, 0};
+    default:
+      return {0, 0};
   }
 }
 
 // The generic key of a pair is down while either side is.
 int OtherSide(int specific) {
   switch (specific) {
-    case api::VK_LSHIFT: return api::VK_RSHIFT;
-    case api::VK_RSHIFT: return api::VK_LSHIFT;
-    case api::VK_LCONTROL: return api::VK_RCONTROL;
-    case api::VK_RCONTROL: return api::VK_LCONTROL;
-    case api::VK_LMENU: return api::VK_RMENU;
-    case api::VK_RMENU: return api::VK_LMENU;
-    default: return 0;
+    case api::VK_LSHIFT:
+      return api::VK_RSHIFT;
+    case api::VK_RSHIFT:
+      return api::VK_LSHIFT;
+    case api::VK_LCONTROL:
+      return api::VK_RCONTROL;
+    case api::VK_RCONTROL:
+      return api::VK_LCONTROL;
+    case api::VK_LMENU:
+      return api::VK_RMENU;
+    case api::VK_RMENU:
+      return api::VK_LMENU;
+    default:
+      return 0;
   }
 }
 

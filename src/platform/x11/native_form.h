@@ -2,8 +2,8 @@
 // what BOX draws. There is one form per process, so one of these.
 #pragma once
 
-#include "platform/x11/image.h"
 #include "platform/toolkit.h"
+#include "platform/x11/image.h"
 
 #include <cstdint>
 #include <vector>

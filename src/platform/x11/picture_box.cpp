@@ -88,7 +88,8 @@ void ExposeView() {
   NativeForm& n = Native();
   if (!n.mapped || n.unloaded) return;
   const PictureBox& view = n.form->view();
-  DrawBorder(static_cast<int>(std::lrint(view.Width())), static_cast<int>(std::lrint(view.Height())));
+  DrawBorder(static_cast<int>(std::lrint(view.Width())),
+             static_cast<int>(std::lrint(view.Height())));
   PaintView();
 }
 
@@ -116,7 +117,8 @@ void PictureBoxRefresh(PictureBox&) { x11::PaintView(); }
 void ShapeChanged(Shape& box) {
   // Room to save the pixels under the outline; grows only with BOX's size.
   const double perimeter = 2.0 * (std::fabs(static_cast<double>(box.Width())) +
-                                  std::fabs(static_cast<double>(box.Height()))) + 4;
+                                  std::fabs(static_cast<double>(box.Height()))) +
+                           4;
   const auto needed = static_cast<std::size_t>(std::min(perimeter, 4.0 * 65536));
   if (Native().under_box.size() < needed) Native().under_box.resize(needed);
 }

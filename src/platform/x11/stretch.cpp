@@ -7,8 +7,8 @@
 
 namespace lorvex::x11 {
 
-void AxisMap::Update(std::int64_t dest_origin, std::int64_t dest_extent,
-                     std::int64_t source_extent, int visible) {
+void AxisMap::Update(std::int64_t dest_origin, std::int64_t dest_extent, std::int64_t source_extent,
+                     int visible) {
   const std::int64_t key[4] = {dest_origin, dest_extent, source_extent, visible};
   if (std::equal(key, key + 4, key_)) return;
   std::copy(key, key + 4, key_);

@@ -57,10 +57,9 @@ void SetProcess(Window window) {
 
 void SetFrameHints(Window window, const Form& form) {
   (void)form;
-  const unsigned long motif[5] = {kMwmHintsFunctions | kMwmHintsDecorations,
-                                  kMwmFuncResize | kMwmFuncMove | kMwmFuncClose,
-                                  kMwmDecorBorder | kMwmDecorResizeH | kMwmDecorTitle | kMwmDecorMenu,
-                                  0, 0};
+  const unsigned long motif[5] = {
+      kMwmHintsFunctions | kMwmHintsDecorations, kMwmFuncResize | kMwmFuncMove | kMwmFuncClose,
+      kMwmDecorBorder | kMwmDecorResizeH | kMwmDecorTitle | kMwmDecorMenu, 0, 0};
   XChangeProperty(X().display, window, X().atoms.motif_wm_hints, X().atoms.motif_wm_hints, 32,
                   PropModeReplace, reinterpret_cast<const unsigned char*>(motif), 5);
   // No position hint: the window manager places the window as it places new ones.
