@@ -153,6 +153,42 @@ TEST(X11Only, HeldAltStillClicksIntoAManagedWindow) {
   EXPECT_EQ(keys[alt / 8] & (1 << (alt % 8)), 0) << "Alt is still down";
 }
 
+// Keys belong to the window: a key held when the focus leaves is up from then
+// on, even though its release goes to another window.
+TEST(X11Only, LosingTheFocusLetsGoOfHeldKeys) {
+  XServer server;
+  ASSERT_TRUE(server.ok());
+  Display* display = server.display();
+  TestDirectory directory;
+  WriteFastSettings(directory);
+  RunningProgram running(X11Program(), directory, server.name());
+  const Window window = WaitForWindow(display, "Lorvex!");
+  ASSERT_NE(window, 0u) << running.Stderr();
+  ASSERT_TRUE(WaitForFocus(display, window));
+  const Viewer viewer(display, window, Layout{4, 8});
+  ASSERT_TRUE(viewer.MovePointerAndSettle({300, 400}));
+
+  const KeyCode right = XKeysymToKeycode(display, XStringToKeysym("Right"));
+  XTestFakeKeyEvent(display, right, True, CurrentTime);
+  XSync(display, False);
+  // Held, it moves the pointer in every tick.
+  EXPECT_TRUE(WaitFor([&] { return PointerPosition(display).x >= 303; }));
+
+  const Window other = XCreateSimpleWindow(display, DefaultRootWindow(display), 700, 100, 200,
+                                           200, 0, 0, 0x808080);
+  XStoreName(display, other, "other window");
+  XMapWindow(display, other);
+  XSync(display, False);
+  ASSERT_NE(WaitForWindow(display, "other window"), 0u);
+  ASSERT_TRUE(WaitForFocus(display, other));
+  ASSERT_TRUE(viewer.WaitForTicks(2));
+  const Point stopped = PointerPosition(display);
+  ASSERT_TRUE(viewer.WaitForTicks(3));
+  EXPECT_EQ(PointerPosition(display), stopped) << "the key still counts as held";
+  XTestFakeKeyEvent(display, right, False, CurrentTime);
+  XSync(display, False);
+}
+
 TEST(X11Only, WithoutMitShmThePictureIsTheSame) {
   XServer server;
   ASSERT_TRUE(server.ok());
