@@ -54,6 +54,14 @@ void Dispatch(XEvent& event) {
         UnloadNative();
       }
       break;
+    case MappingNotify:
+      // The keyboard's layout changed: keysyms and modifiers are read anew.
+      XRefreshKeyboardMapping(&event.xmapping);
+      if (event.xmapping.request != MappingPointer) {
+        if (X().modifiers != nullptr) XFreeModifiermap(X().modifiers);
+        X().modifiers = XGetModifierMapping(X().display);
+      }
+      break;
     case DestroyNotify:
       if (event.xdestroywindow.window == n.top) n.unloaded = true;
       break;
