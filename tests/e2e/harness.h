@@ -47,6 +47,9 @@ struct ProgramUnderTest {
   std::string error_dialog_title = "Lorvex";
   std::string dismiss_key = "Return";  // keysym name that dismisses the error dialog
   bool reports_on_stderr = true;       // the error report also goes to standard error
+  // Whether rewriting the settings file keeps its blank lines (Windows' profile
+  // functions do; Wine's rewrite the file without them).
+  bool keeps_blank_lines = true;
 };
 
 // The Linux build, from the build tree.

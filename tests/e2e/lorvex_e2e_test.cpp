@@ -83,10 +83,11 @@ TEST_P(LorvexTest, StartKeepsOtherSectionsAndKeysOfTheSettingsFile) {
   ASSERT_TRUE(Start(Layout{4, 8}));
   // Present keys are rewritten in place in plain form, the absent one goes
   // after the section's last entry; nothing else changes.
-  EXPECT_EQ(ReadFile(SettingsPath()),
-            Lines({"; written by hand", "[Other]", "Colour=blue", "", "[System]", "ZoomRate=4",
-                   "ViewSize=8", "Extra=keep me", "IntervalTime=100", "", "[Last]", "A=1"},
-                  program().line_end));
+  std::vector<std::string> expected{"; written by hand", "[Other]", "Colour=blue", "",
+                                    "[System]", "ZoomRate=4", "ViewSize=8", "Extra=keep me",
+                                    "IntervalTime=100", "", "[Last]", "A=1"};
+  if (!program().keeps_blank_lines) std::erase(expected, "");
+  EXPECT_EQ(ReadFile(SettingsPath()), Lines(expected, program().line_end));
 }
 
 // ---- The window -------------------------------------------------------------------

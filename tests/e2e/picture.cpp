@@ -95,7 +95,10 @@ bool Viewer::WaitForTicks(int ticks) const {
 bool Viewer::MovePointerAndSettle(Point to) const {
   return WaitFor([&] {
     MovePointer(display_, to);
-    return WaitForTicks(2) && PointerPosition(display_) == to;
+    // Eight ticks (160 ms at the tests' 20 ms): under Wine, GetCursorPos
+    // trusts the program's own last move for 100 ms, and sees a move made
+    // by another X client only after that.
+    return WaitForTicks(8) && PointerPosition(display_) == to;
   });
 }
 

@@ -88,7 +88,7 @@ struct ClickCase {
   std::string button;
 };
 
-TEST_F(WineOnly, SpaceAltAndCtrlClickOnceIntoAWindowsWindow) {
+TEST_F(WineOnly, SpaceAltAndCtrlClickOnceIntoAWindowsWindowAndKeepTheKeys) {
   ASSERT_TRUE(server_.ok());
   // The target first: the window that opens last, Lorvex, has the focus.
   const Rect where{600, 450, 200, 200};
@@ -113,18 +113,12 @@ TEST_F(WineOnly, SpaceAltAndCtrlClickOnceIntoAWindowsWindow) {
     EXPECT_EQ(PointerPosition(display()), pointer);
     EXPECT_TRUE(WaitForFocus(display(), window_)) << "the click took the focus away";
   }
-}
-
-TEST_F(WineOnly, AltAloneLeavesTheKeysWithTheWindow) {
-  // On Windows, Alt pressed and released alone opens the window menu, which
-  // would then take the arrow keys. Here it is the right-click key only.
-  ASSERT_TRUE(server_.ok());
-  ASSERT_TRUE(StartLorvex());
-  ASSERT_TRUE(viewer().MovePointerAndSettle({700, 500}));
-  TapKeys(display(), {"Alt_L"});
-  ASSERT_TRUE(viewer().WaitForTicks(3));
+  // Alt, pressed and released alone, opens the window menu on Windows, which
+  // then takes the arrow keys; here it is the right-click key and no more.
   TapKeys(display(), {"Right"});
-  EXPECT_TRUE(WaitFor([&] { return PointerPosition(display()) == Point{701, 500}; }));
+  EXPECT_TRUE(
+      WaitFor([&] { return PointerPosition(display()) == Point{pointer.x + 1, pointer.y}; }))
+      << "the keys no longer reach the window";
   TapKeys(display(), {"Escape"});
   EXPECT_EQ(lorvex_->WaitForExit(), 0);
 }
