@@ -2,8 +2,12 @@
 
 namespace lorvex::win32 {
 
-void KeyLatches::Press(std::uint32_t key) {
-  if (key < pending_.size()) pending_[key] = true;
+void KeyLatches::KeyDown(std::uint32_t key) {
+  if (key < held_.size()) held_[key] = pending_[key] = true;
+}
+
+void KeyLatches::KeyUp(std::uint32_t key) {
+  if (key < held_.size()) held_[key] = false;
 }
 
 void KeyLatches::BeginTick() {
@@ -16,13 +20,16 @@ void KeyLatches::BeginTick() {
 void KeyLatches::EndTick() { seen_.fill(false); }
 
 void KeyLatches::Clear() {
+  held_.fill(false);
   pending_.fill(false);
   seen_.fill(false);
 }
 
-void KeyLatches::Release(std::uint32_t key) {
-  if (key < pending_.size()) pending_[key] = seen_[key] = false;
+void KeyLatches::WrittenUp(std::uint32_t key) {
+  if (key < seen_.size()) pending_[key] = seen_[key] = false;
 }
+
+bool KeyLatches::Held(std::uint32_t key) const { return key < held_.size() && held_[key]; }
 
 bool KeyLatches::Seen(std::uint32_t key) const { return key < seen_.size() && seen_[key]; }
 

@@ -1,5 +1,6 @@
-// The key-state calls: the thread's real key states, seen only while the
-// window has the focus, with the latched quick taps added.
+// The key-state calls. A key reads down while the thread's real state says
+// so and the window saw it go down while focused, or when it is latched for
+// the running tick; with the focus elsewhere every key reads up.
 #include <array>
 #include <cstdint>
 
@@ -24,11 +25,13 @@ bool WindowHasFocus() {
 std::int32_t GetKeyboardState(std::uint8_t* pbKeyState) {
   const BOOL ok = ::GetKeyboardState(pbKeyState);
   const bool focused = WindowHasFocus();
+  const win32::KeyLatches& keys = win32::key_latches();
   for (std::uint32_t key = 0; key < kKeyboardStateSize; ++key) {
     std::uint8_t& entry = pbKeyState[key];
-    if (!focused) entry = static_cast<std::uint8_t>(entry & ~kKeyDown);
-    latched_only[key] = focused && (entry & kKeyDown) == 0 && win32::key_latches().Seen(key);
-    if (latched_only[key]) entry = static_cast<std::uint8_t>(entry | kKeyDown);
+    const bool held = focused && (entry & kKeyDown) != 0 && keys.Held(key);
+    const bool latched = focused && keys.Seen(key);
+    latched_only[key] = latched && !held;
+    entry = static_cast<std::uint8_t>((entry & ~kKeyDown) | (held || latched ? kKeyDown : 0));
   }
   return ok;
 }
@@ -38,7 +41,7 @@ std::int32_t SetKeyboardState(const std::uint8_t* lppbKeyState) {
   for (std::uint32_t key = 0; key < kKeyboardStateSize; ++key) {
     written[key] = lppbKeyState[key];
     if (latched_only[key]) written[key] = static_cast<std::uint8_t>(written[key] & ~kKeyDown);
-    if ((lppbKeyState[key] & kKeyDown) == 0) win32::key_latches().Release(key);
+    if ((lppbKeyState[key] & kKeyDown) == 0) win32::key_latches().WrittenUp(key);
   }
   return ::SetKeyboardState(written);
 }
@@ -47,9 +50,11 @@ std::int16_t GetKeyState(std::int32_t nVirtKey) {
   if (!WindowHasFocus()) return 0;
   const SHORT state = ::GetKeyState(nVirtKey);
   const auto key = static_cast<std::uint32_t>(nVirtKey);
-  // A latched key reads as a held one does: the sign bits and bit 7 set.
-  if (win32::key_latches().Seen(key)) return static_cast<std::int16_t>(state | 0xFF80);
-  return state;
+  const win32::KeyLatches& keys = win32::key_latches();
+  const bool held = (state & kKeyDown) != 0 && keys.Held(key);
+  // Down reads as Windows gives it: the sign bits and bit 7 set.
+  if (held || keys.Seen(key)) return static_cast<std::int16_t>(state | 0xFF80);
+  return static_cast<std::int16_t>(state & 0x0001);  // the toggle alone
 }
 
 }  // namespace lorvex::api

@@ -6,9 +6,36 @@
 
 namespace lorvex::win32 {
 
+namespace {
+
+// Windows keeps the left and right Shift, Ctrl and Alt beside the generic
+// keys; the messages carry the generic one.
+std::uint32_t SideKey(WPARAM key, LPARAM data) {
+  const bool extended = ((data >> 24) & 1) != 0;
+  switch (key) {
+    case VK_SHIFT:
+      return ::MapVirtualKeyA(static_cast<UINT>((data >> 16) & 0xFF), MAPVK_VSC_TO_VK_EX);
+    case VK_CONTROL:
+      return extended ? VK_RCONTROL : VK_LCONTROL;
+    case VK_MENU:
+      return extended ? VK_RMENU : VK_LMENU;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
 void PreviewMessage(const MSG& message) {
-  if (message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN) {
-    key_latches().Press(static_cast<std::uint32_t>(message.wParam));
+  const bool down = message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN;
+  const bool up = message.message == WM_KEYUP || message.message == WM_SYSKEYUP;
+  if (!down && !up) return;
+  KeyLatches& keys = key_latches();
+  for (const std::uint32_t key :
+       {static_cast<std::uint32_t>(message.wParam), SideKey(message.wParam, message.lParam)}) {
+    if (key == 0) continue;
+    if (down) keys.KeyDown(key);
+    if (up) keys.KeyUp(key);
   }
 }
 

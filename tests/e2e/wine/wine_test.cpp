@@ -13,6 +13,8 @@
 #include "picture.h"
 #include "wine_program.h"
 
+#include <X11/extensions/XTest.h>  // after gtest: Xlib defines None
+
 namespace lorvex::e2e {
 namespace {
 
@@ -121,6 +123,51 @@ TEST_F(WineOnly, SpaceAltAndCtrlClickOnceIntoAWindowsWindowAndKeepTheKeys) {
       << "the keys no longer reach the window";
   TapKeys(display(), {"Escape"});
   EXPECT_EQ(lorvex_->WaitForExit(), 0);
+}
+
+void SetKey(Display* display, const char* keysym, bool down) {
+  XTestFakeKeyEvent(display, XKeysymToKeycode(display, XStringToKeysym(keysym)), down, CurrentTime);
+  XSync(display, False);
+}
+
+// Keys belong to the window: one already down when it gets the focus is up
+// for it. (Wine also learns the keys held at that moment from the X server,
+// without key messages, and puts them in the thread's key state.)
+TEST_F(WineOnly, AKeyHeldBeforeTheWindowHadTheFocusDoesNotCount) {
+  ASSERT_TRUE(server_.ok());
+  SetKey(display(), "Escape", true);
+  ASSERT_TRUE(StartLorvex());
+  ASSERT_TRUE(viewer().WaitForTicks(5));
+  EXPECT_TRUE(lorvex_->running()) << "an Escape held since before the start ended the program";
+  SetKey(display(), "Escape", false);
+  ASSERT_TRUE(viewer().MovePointerAndSettle({700, 500}));
+  TapKeys(display(), {"Right"});
+  EXPECT_TRUE(WaitFor([&] { return PointerPosition(display()) == Point{701, 500}; }));
+  TapKeys(display(), {"Escape"});
+  EXPECT_EQ(lorvex_->WaitForExit(), 0);
+}
+
+// A key held when the focus leaves is up from then on, though its release
+// goes to another window.
+TEST_F(WineOnly, LosingTheFocusLetsGoOfHeldKeys) {
+  ASSERT_TRUE(server_.ok());
+  ASSERT_TRUE(StartLorvex());
+  ASSERT_TRUE(viewer().MovePointerAndSettle({300, 400}));
+  SetKey(display(), "Right", true);
+  EXPECT_TRUE(WaitFor([&] { return PointerPosition(display()).x >= 303; }));
+
+  const Window other = XCreateSimpleWindow(display(), DefaultRootWindow(display()), 700, 100,
+                                           200, 200, 0, 0, 0x808080);
+  XStoreName(display(), other, "other window");
+  XMapWindow(display(), other);
+  XSync(display(), False);
+  ASSERT_NE(WaitForWindow(display(), "other window"), 0u);
+  ASSERT_TRUE(WaitForFocus(display(), other));
+  ASSERT_TRUE(viewer().WaitForTicks(2));
+  const Point stopped = PointerPosition(display());
+  ASSERT_TRUE(viewer().WaitForTicks(5));
+  EXPECT_EQ(PointerPosition(display()), stopped) << "the key still counts as held";
+  SetKey(display(), "Right", false);
 }
 
 }  // namespace
