@@ -1,4 +1,4 @@
-// The Windows build under Wine, and the suite's own main: it checks once that
+// The Windows build under Wine, and the suite's own main: it checks that
 // lorvex.exe, Wine and the prefix are there, and ends the prefix's Wine
 // processes after the test, since they are bound to the test's X server.
 #include "wine_program.h"
@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
+#include <sstream>
 #include <string>
 
 #include "harness.h"
@@ -31,25 +33,34 @@ void StopWineServer() {
   static_cast<void>(status);
 }
 
+// What the suite needs and how to get it; empty when all is there.
+std::string MissingPrerequisite() {
+  std::ostringstream missing;
+  if (!fs::exists(WineProgram().executable)) {
+    missing << "lorvex.exe is not at " << WineProgram().executable.string()
+            << ": build the Windows build first (scripts/test does: cmake -S . -B build-windows "
+               "-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake && cmake --build "
+               "build-windows), or point -DLORVEX_WINDOWS_EXE=<path> at it\n";
+  }
+  if (std::string(kWineServer).empty()) {
+    missing << "Wine is missing: install it with `apt-get install wine wine64` "
+               "(scripts/install-deps test does), then configure again\n";
+  }
+  if (!fs::exists(ClickTargetExecutable())) {
+    missing << "click_target.exe is missing: install MinGW-w64 (`apt-get install mingw-w64`), "
+               "configure and build again\n";
+  }
+  if (!fs::exists(fs::path(kPrefix) / "system.reg")) {
+    missing << "no Wine prefix at " << kPrefix
+            << ": run the suite through ctest, whose wine_prefix fixture makes it\n";
+  }
+  return missing.str();
+}
+
+// Wine's processes of one test are bound to its X server: none may outlive it.
 class WineSuite : public ::testing::Environment {
  public:
-  void SetUp() override {
-    ASSERT_TRUE(fs::exists(WineProgram().executable))
-        << "lorvex.exe is not at " << WineProgram().executable
-        << ": build the Windows build first (scripts/test does: cmake -S . -B build-windows "
-           "-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake && cmake --build "
-           "build-windows), or point -DLORVEX_WINDOWS_EXE=<path> at it";
-    ASSERT_FALSE(std::string(kWineServer).empty())
-        << "Wine is missing: install it with `apt-get install wine wine64` (scripts/install-deps "
-           "test does), then configure again";
-    ASSERT_TRUE(fs::exists(ClickTargetExecutable()))
-        << "click_target.exe is missing: install MinGW-w64 (`apt-get install mingw-w64`) and "
-           "build the tests again";
-    ASSERT_TRUE(fs::exists(fs::path(kPrefix) / "system.reg"))
-        << "no Wine prefix at " << kPrefix
-        << ": run the suite through ctest, whose wine_prefix fixture makes it";
-    StopWineServer();  // a server left from an earlier test knows a display that is gone
-  }
+  void SetUp() override { StopWineServer(); }
   void TearDown() override { StopWineServer(); }
 };
 
@@ -98,6 +109,15 @@ fs::path ClickTargetExecutable() { return LORVEX_CLICK_TARGET_EXE; }
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
+  // A missing tool fails the test with what to install (listing the tests
+  // for CTest needs none of them).
+  if (!GTEST_FLAG_GET(list_tests)) {
+    const std::string missing = lorvex::e2e::MissingPrerequisite();
+    if (!missing.empty()) {
+      std::cerr << "[  FAILED  ] the Wine suite cannot run:\n" << missing;
+      return 1;
+    }
+  }
   ::testing::AddGlobalTestEnvironment(new lorvex::e2e::WineSuite);
   return RUN_ALL_TESTS();
 }

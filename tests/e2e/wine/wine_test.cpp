@@ -135,6 +135,10 @@ void SetKey(Display* display, const char* keysym, bool down) {
 // without key messages, and puts them in the thread's key state.)
 TEST_F(WineOnly, AKeyHeldBeforeTheWindowHadTheFocusDoesNotCount) {
   ASSERT_TRUE(server_.ok());
+  // Without repeats: a repeat is a new press, which the window would rightly see.
+  XKeyboardControl no_repeat{};
+  no_repeat.auto_repeat_mode = AutoRepeatModeOff;
+  XChangeKeyboardControl(display(), KBAutoRepeatMode, &no_repeat);
   SetKey(display(), "Escape", true);
   ASSERT_TRUE(StartLorvex());
   ASSERT_TRUE(viewer().WaitForTicks(5));
