@@ -174,5 +174,64 @@ TEST_F(WineOnly, LosingTheFocusLetsGoOfHeldKeys) {
   SetKey(display(), "Right", false);
 }
 
+std::vector<unsigned long> Property32(Display* display, Window window, const char* name) {
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::vector<unsigned long> values;
+  if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 1 << 20, False,
+                         AnyPropertyType, &type, &format, &count, &after, &data) == Success &&
+      format == 32) {
+    const auto* longs = reinterpret_cast<const unsigned long*>(data);
+    values.assign(longs, longs + count);
+  }
+  if (data != nullptr) XFree(data);
+  return values;
+}
+
+// The icon as the build generates it from assets/icon: 32x32 then 16x16 ARGB.
+const unsigned long kIconSource[] = {
+#include "lorvex-icon-argb.inc"
+};
+
+// What the window class and style make of the window, as Wine hands them to
+// the window manager: the icon from the resources, no minimize or maximize.
+TEST_F(WineOnly, WindowHasTheIconFromItsResourcesAndNoMinimizeOrMaximize) {
+  ASSERT_TRUE(server_.ok());
+  ASSERT_TRUE(StartLorvex());
+
+  const std::vector<unsigned long> motif = Property32(display(), window_, "_MOTIF_WM_HINTS");
+  ASSERT_EQ(motif.size(), 5u);
+  EXPECT_EQ(motif[1] & (8 | 16), 0u) << "no minimize or maximize function";
+  EXPECT_NE(motif[1] & 2, 0u) << "a sizable frame";
+  EXPECT_NE(motif[1] & 32, 0u) << "close";
+  EXPECT_EQ(motif[2] & (32 | 64), 0u) << "no minimize or maximize button";
+
+  // Wine lists every image of the icon; the 32x32 and the 16x16 one must be
+  // the source's, pixel for pixel (transparent pixels by their alpha alone).
+  const std::vector<unsigned long> icon = Property32(display(), window_, "_NET_WM_ICON");
+  std::size_t source = 0;
+  for (const unsigned long side : {32ul, 16ul}) {
+    SCOPED_TRACE(std::to_string(side) + "x" + std::to_string(side));
+    ASSERT_EQ(kIconSource[source], side);
+    const unsigned long* expected = kIconSource + source + 2;
+    source += 2 + side * side;
+    std::size_t at = 0;
+    while (at + 2 <= icon.size() && !(icon[at] == side && icon[at + 1] == side)) {
+      at += 2 + icon[at] * icon[at + 1];
+    }
+    ASSERT_LE(at + 2 + side * side, icon.size()) << "no such image in _NET_WM_ICON";
+    int differences = 0;
+    for (std::size_t i = 0; i < side * side; ++i) {
+      const unsigned long want = expected[i] & 0xFFFFFFFF;
+      const unsigned long got = icon[at + 2 + i] & 0xFFFFFFFF;
+      const bool clear = (want >> 24) == 0;
+      differences += clear ? ((got >> 24) != 0) : (got != want);
+    }
+    EXPECT_EQ(differences, 0);
+  }
+}
+
 }  // namespace
 }  // namespace lorvex::e2e
