@@ -103,6 +103,8 @@ std::string WindowsPath(const fs::path& path) {
   return text;
 }
 
+fs::path WinePrefix() { return kPrefix; }
+
 fs::path ClickTargetExecutable() { return LORVEX_CLICK_TARGET_EXE; }
 
 }  // namespace lorvex::e2e

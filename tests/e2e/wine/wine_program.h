@@ -16,6 +16,9 @@ const ProgramUnderTest& WineProgram();
 // The environment every Wine process of the suite runs with.
 std::vector<std::string> WineEnvironment();
 
+// The suite's Wine prefix.
+std::filesystem::path WinePrefix();
+
 // A Windows path (Z:\...) for a Unix path, as Wine maps the root to Z:.
 std::string WindowsPath(const std::filesystem::path& path);
 

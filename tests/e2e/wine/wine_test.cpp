@@ -233,5 +233,31 @@ TEST_F(WineOnly, WindowHasTheIconFromItsResourcesAndNoMinimizeOrMaximize) {
   }
 }
 
+// In the root directory of a drive, the settings file is that root's
+// Lorvex.ini, with one backslash between: the report names its full path.
+TEST_F(WineOnly, AtTheRootOfADriveTheSettingsFileIsBesideTheExecutable) {
+  ASSERT_TRUE(server_.ok());
+  // Drive L: is the test's directory for Wine while the test runs.
+  struct Drive {
+    std::filesystem::path link = WinePrefix() / "dosdevices" / "l:";
+    explicit Drive(const std::filesystem::path& to) {
+      std::filesystem::remove(link);
+      std::filesystem::create_directory_symlink(to, link);
+    }
+    ~Drive() { std::filesystem::remove(link); }
+  } drive(directory_.app());
+  WriteFile(directory_.app() / "Lorvex.ini", Lines({"[System]", "ViewSize=abc"}, "\r\n"));
+  ProgramUnderTest at_root = WineProgram();
+  at_root.command = {"wine", "L:\\lorvex.exe"};
+  RunningProgram running(at_root, directory_, server_.name());
+  const Window dialog = WaitForWindow(display(), "Lorvex!");
+  ASSERT_NE(dialog, 0u) << running.Stderr();
+  EXPECT_TRUE(WaitForFocus(display(), dialog));
+  TapKeys(display(), {"Return"});
+  EXPECT_EQ(running.WaitForExit(), 1);
+  EXPECT_NE(running.Stderr().find("L:\\Lorvex.ini: [System] ViewSize"), std::string::npos)
+      << running.Stderr();
+}
+
 }  // namespace
 }  // namespace lorvex::e2e
