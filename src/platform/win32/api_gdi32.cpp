@@ -34,8 +34,8 @@ std::int32_t StretchBlt(Handle hdc, std::int32_t x, std::int32_t y, std::int32_t
     const RECT to = Span(x, y, nWidth, nHeight);
     ::PatBlt(Dc(hdc), to.left, to.top, to.right - to.left, to.bottom - to.top, BLACKNESS);
   }
-  return ::StretchBlt(Dc(hdc), x, y, nWidth, nHeight, Dc(hSrcDC), xSrc, ySrc, nSrcWidth,
-                      nSrcHeight, static_cast<DWORD>(dwRop));
+  return ::StretchBlt(Dc(hdc), x, y, nWidth, nHeight, Dc(hSrcDC), xSrc, ySrc, nSrcWidth, nSrcHeight,
+                      static_cast<DWORD>(dwRop));
 }
 
 }  // namespace lorvex::api

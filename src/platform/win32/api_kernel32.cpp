@@ -6,9 +6,9 @@ namespace lorvex::api {
 std::int32_t GetPrivateProfileStringA(const char* lpApplicationName, const char* lpKeyName,
                                       const char* lpDefault, char* lpReturnedString,
                                       std::int32_t nSize, const char* lpFileName) {
-  return static_cast<std::int32_t>(::GetPrivateProfileStringA(
-      lpApplicationName, lpKeyName, lpDefault, lpReturnedString, static_cast<DWORD>(nSize),
-      lpFileName));
+  return static_cast<std::int32_t>(
+      ::GetPrivateProfileStringA(lpApplicationName, lpKeyName, lpDefault, lpReturnedString,
+                                 static_cast<DWORD>(nSize), lpFileName));
 }
 
 std::int32_t WritePrivateProfileStringA(const char* lpApplicationName, const char* lpKeyName,

@@ -83,8 +83,8 @@ void RegisterWindowClasses(HINSTANCE instance) {
   form.hIcon = static_cast<HICON>(::LoadImageA(instance, MAKEINTRESOURCEA(IDI_LORVEX), IMAGE_ICON,
                                                ::GetSystemMetrics(SM_CXICON),
                                                ::GetSystemMetrics(SM_CYICON), 0));
-  form.hIconSm = static_cast<HICON>(::LoadImageA(instance, MAKEINTRESOURCEA(IDI_LORVEX),
-                                                 IMAGE_ICON, ::GetSystemMetrics(SM_CXSMICON),
+  form.hIconSm = static_cast<HICON>(::LoadImageA(instance, MAKEINTRESOURCEA(IDI_LORVEX), IMAGE_ICON,
+                                                 ::GetSystemMetrics(SM_CXSMICON),
                                                  ::GetSystemMetrics(SM_CYSMICON), 0));
   form.hCursor = ::LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
   form.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
@@ -131,11 +131,11 @@ using win32::native;
 void CreateNativeForm(Form& form, const WindowDefinition& definition) {
   win32::Native& n = native();
   n.form = &form;
-  n.form_window = ::CreateWindowExA(
-      0, win32::kFormClass, form.Caption().c_str(), win32::FormStyle(definition.form),
-      CW_USEDEFAULT, CW_USEDEFAULT, win32::PixelsFromTwipsX(form.Width()),
-      win32::PixelsFromTwipsY(form.Height()), nullptr, nullptr, ::GetModuleHandleA(nullptr),
-      nullptr);
+  n.form_window = ::CreateWindowExA(0, win32::kFormClass, form.Caption().c_str(),
+                                    win32::FormStyle(definition.form), CW_USEDEFAULT, CW_USEDEFAULT,
+                                    win32::PixelsFromTwipsX(form.Width()),
+                                    win32::PixelsFromTwipsY(form.Height()), nullptr, nullptr,
+                                    ::GetModuleHandleA(nullptr), nullptr);
   if (n.form_window == nullptr) win32::RaiseWindowsFailure("frmMain: the window was not made");
   win32::CreatePictureBox(n, form.view());
   TimerChanged(form.timer());

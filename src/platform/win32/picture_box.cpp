@@ -126,9 +126,8 @@ void CreatePictureBox(Native& n, const PictureBox& view) {
   RefuseTooLarge(view);
   n.view_window = ::CreateWindowExA(WS_EX_CLIENTEDGE, kPictureBoxClass, "",
                                     WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, Pixels(view.Left()),
-                                    Pixels(view.Top()), Pixels(view.Width()),
-                                    Pixels(view.Height()), n.form_window, nullptr,
-                                    ::GetModuleHandleA(nullptr), nullptr);
+                                    Pixels(view.Top()), Pixels(view.Width()), Pixels(view.Height()),
+                                    n.form_window, nullptr, ::GetModuleHandleA(nullptr), nullptr);
   if (n.view_window == nullptr) RaiseWindowsFailure("VIEW: the window was not made");
   n.image_dc = ::CreateCompatibleDC(nullptr);
   if (n.image_dc == nullptr) RaiseWindowsFailure("VIEW: no device context for the image");

@@ -19,16 +19,32 @@ void Note(const char* what) {
 
 LRESULT CALLBACK TargetProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
-    case WM_LBUTTONDOWN: Note("left down"); return 0;
-    case WM_LBUTTONUP: Note("left up"); return 0;
-    case WM_RBUTTONDOWN: Note("right down"); return 0;
-    case WM_RBUTTONUP: Note("right up"); return 0;
-    case WM_MBUTTONDOWN: Note("middle down"); return 0;
-    case WM_MBUTTONUP: Note("middle up"); return 0;
+    case WM_LBUTTONDOWN:
+      Note("left down");
+      return 0;
+    case WM_LBUTTONUP:
+      Note("left up");
+      return 0;
+    case WM_RBUTTONDOWN:
+      Note("right down");
+      return 0;
+    case WM_RBUTTONUP:
+      Note("right up");
+      return 0;
+    case WM_MBUTTONDOWN:
+      Note("middle down");
+      return 0;
+    case WM_MBUTTONUP:
+      Note("middle up");
+      return 0;
     // Keep the target from taking the focus: the keys belong to Lorvex.
-    case WM_MOUSEACTIVATE: return MA_NOACTIVATE;
-    case WM_DESTROY: PostQuitMessage(0); return 0;
-    default: return DefWindowProcA(window, message, wparam, lparam);
+    case WM_MOUSEACTIVATE:
+      return MA_NOACTIVATE;
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
+    default:
+      return DefWindowProcA(window, message, wparam, lparam);
   }
 }
 
@@ -45,10 +61,10 @@ int main(int argc, char** argv) {
   target.lpszClassName = "LorvexClickTarget";
   RegisterClassA(&target);
   // A popup: no frame, exactly where the test puts it, never activated.
-  HWND window = CreateWindowExA(WS_EX_NOACTIVATE, target.lpszClassName,
-                                "Lorvex click target", WS_POPUP, std::atoi(argv[2]),
-                                std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]),
-                                nullptr, nullptr, target.hInstance, nullptr);
+  HWND window =
+      CreateWindowExA(WS_EX_NOACTIVATE, target.lpszClassName, "Lorvex click target", WS_POPUP,
+                      std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]),
+                      std::atoi(argv[5]), nullptr, nullptr, target.hInstance, nullptr);
   ShowWindow(window, SW_SHOWNOACTIVATE);
   Note("ready");
   MSG message;

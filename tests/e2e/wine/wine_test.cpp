@@ -13,7 +13,9 @@
 #include "picture.h"
 #include "wine_program.h"
 
-#include <X11/extensions/XTest.h>  // after gtest: Xlib defines None
+// clang-format off: after gtest, since Xlib defines None
+#include <X11/extensions/XTest.h>
+// clang-format on
 
 namespace lorvex::e2e {
 namespace {
@@ -118,9 +120,9 @@ TEST_F(WineOnly, SpaceAltAndCtrlClickOnceIntoAWindowsWindowAndKeepTheKeys) {
   // Alt, pressed and released alone, opens the window menu on Windows, which
   // then takes the arrow keys; here it is the right-click key and no more.
   TapKeys(display(), {"Right"});
-  EXPECT_TRUE(
-      WaitFor([&] { return PointerPosition(display()) == Point{pointer.x + 1, pointer.y}; }))
-      << "the keys no longer reach the window";
+  EXPECT_TRUE(WaitFor([&] {
+    return PointerPosition(display()) == Point{pointer.x + 1, pointer.y};
+  })) << "the keys no longer reach the window";
   TapKeys(display(), {"Escape"});
   EXPECT_EQ(lorvex_->WaitForExit(), 0);
 }
@@ -160,8 +162,8 @@ TEST_F(WineOnly, LosingTheFocusLetsGoOfHeldKeys) {
   SetKey(display(), "Right", true);
   EXPECT_TRUE(WaitFor([&] { return PointerPosition(display()).x >= 303; }));
 
-  const Window other = XCreateSimpleWindow(display(), DefaultRootWindow(display()), 700, 100,
-                                           200, 200, 0, 0, 0x808080);
+  const Window other = XCreateSimpleWindow(display(), DefaultRootWindow(display()), 700, 100, 200,
+                                           200, 0, 0, 0x808080);
   XStoreName(display(), other, "other window");
   XMapWindow(display(), other);
   XSync(display(), False);
