@@ -158,7 +158,7 @@ bool WindowManagerManages(Display* display) {
 
 }  // namespace
 
-XServer::XServer(bool with_window_manager) {
+XServer::XServer(bool with_window_manager, std::vector<std::string> server_options) {
   if (!OnPath("Xvfb")) {
     ADD_FAILURE() << "Xvfb is missing: install the Debian package xvfb (scripts/install-deps test)";
     return;
@@ -168,7 +168,7 @@ XServer::XServer(bool with_window_manager) {
                      "(scripts/install-deps test)";
     return;
   }
-  if (!StartXvfb()) {
+  if (!StartXvfb(server_options)) {
     ADD_FAILURE() << "Xvfb did not start on any free display";
     return;
   }
@@ -190,7 +190,7 @@ XServer::XServer(bool with_window_manager) {
 // Xvfb on a display number nobody uses, in a high range other tools leave
 // alone. A named display gets a lock file, which other programs that pick
 // displays respect (-displayfd would make none).
-bool XServer::StartXvfb() {
+bool XServer::StartXvfb(const std::vector<std::string>& server_options) {
   std::random_device random;
   for (int attempt = 0; attempt < 20; ++attempt) {
     const int number = 100 + static_cast<int>(random() % 800);
@@ -199,9 +199,10 @@ bool XServer::StartXvfb() {
         fs::exists("/tmp/.X11-unix/X" + std::to_string(number))) {
       continue;
     }
-    server_pid_ =
-        Spawn({"Xvfb", name, "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"}, {}, {},
-              {}, {});
+    std::vector<std::string> command = {"Xvfb", name, "-screen", "0", "1024x768x24",
+                                        "-nolisten", "tcp", "-noreset"};
+    command.insert(command.end(), server_options.begin(), server_options.end());
+    server_pid_ = Spawn(command, {}, {}, {}, {});
     int status = 0;
     bool ended = false;
     WaitFor([&] {

@@ -59,7 +59,9 @@ const ProgramUnderTest& X11Program();
 // The constructor fails the test (with what to install) if a tool is missing.
 class XServer {
  public:
-  explicit XServer(bool with_window_manager = true);
+  // `server_options` go to Xvfb as they are, e.g. {"-extension", "MIT-SHM"}
+  // for a server without shared memory.
+  explicit XServer(bool with_window_manager = true, std::vector<std::string> server_options = {});
   ~XServer();
   XServer(const XServer&) = delete;
   XServer& operator=(const XServer&) = delete;
@@ -73,7 +75,7 @@ class XServer {
   void Kill();
 
  private:
-  bool StartXvfb();
+  bool StartXvfb(const std::vector<std::string>& server_options);
 
   std::string name_;
   Display* display_ = nullptr;

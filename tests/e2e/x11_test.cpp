@@ -190,12 +190,14 @@ TEST(X11Only, LosingTheFocusLetsGoOfHeldKeys) {
 }
 
 TEST(X11Only, WithoutMitShmThePictureIsTheSame) {
-  XServer server;
+  XServer server(true, {"-extension", "MIT-SHM"});
   ASSERT_TRUE(server.ok());
+  int opcode = 0, event = 0, error = 0;
+  ASSERT_FALSE(XQueryExtension(server.display(), "MIT-SHM", &opcode, &event, &error));
   PaintRootPattern(server.display());
   TestDirectory directory;
   WriteFastSettings(directory);
-  RunningProgram running(X11Program(), directory, server.name(), {"LORVEX_NO_SHM=1"});
+  RunningProgram running(X11Program(), directory, server.name());
   const Window window = WaitForWindow(server.display(), "Lorvex!");
   ASSERT_NE(window, 0u) << running.Stderr();
   const Viewer viewer(server.display(), window, Layout{4, 8});

@@ -95,11 +95,7 @@ void InternAtoms(Display* display, Atoms& atoms) {
   for (int i = 0; i < kCount; ++i) *targets[i] = values[i];
 }
 
-bool ShmWanted(Display* display) {
-  const char* off = std::getenv("LORVEX_NO_SHM");
-  if (off != nullptr && std::strcmp(off, "1") == 0) return false;
-  return XShmQueryExtension(display) == True;
-}
+bool ShmWanted(Display* display) { return XShmQueryExtension(display) == True; }
 
 }  // namespace
 

@@ -24,7 +24,7 @@ struct Connection {
   Visual* visual = nullptr;
   int depth = 0;
   int width = 0, height = 0;  // the screen in pixels
-  bool shm = false;           // MIT-SHM usable (and not turned off by LORVEX_NO_SHM=1)
+  bool shm = false;           // MIT-SHM usable
   float twips_per_pixel = 15;
   Atoms atoms{};
   XModifierKeymap* modifiers = nullptr;  // which keys are which modifiers
