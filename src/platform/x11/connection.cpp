@@ -11,8 +11,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
 namespace lorvex::x11 {
 namespace {
