@@ -2,6 +2,7 @@
 // ends the process silently.
 #include "platform/x11/connection.h"
 
+#include <cstdlib>
 #include <X11/XKBlib.h>
 #include <X11/Xproto.h>
 #include <X11/Xresource.h>
