@@ -2,7 +2,6 @@
 // ends the process silently.
 #include "platform/x11/connection.h"
 
-#include <cstdlib>
 #include <X11/XKBlib.h>
 #include <X11/Xproto.h>
 #include <X11/Xresource.h>
@@ -12,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace lorvex::x11 {
 namespace {
