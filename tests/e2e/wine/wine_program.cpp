@@ -46,8 +46,8 @@ std::string MissingPrerequisite() {
     missing << "Wine is missing: install it with `apt-get install wine wine64` "
                "(scripts/install-deps test does), then configure again\n";
   }
-  if (!fs::exists(ClickTargetExecutable())) {
-    missing << "click_target.exe is missing: install MinGW-w64 (`apt-get install mingw-w64`), "
+  if (!fs::exists(ClickTargetExecutable()) || !fs::exists(ResourceProbeExecutable())) {
+    missing << "click_target.exe or resource_probe.exe is missing: install MinGW-w64 (`apt-get install mingw-w64`), "
                "configure and build again\n";
   }
   if (!fs::exists(fs::path(kPrefix) / "system.reg")) {
@@ -106,6 +106,8 @@ std::string WindowsPath(const fs::path& path) {
 fs::path WinePrefix() { return kPrefix; }
 
 fs::path ClickTargetExecutable() { return LORVEX_CLICK_TARGET_EXE; }
+
+fs::path ResourceProbeExecutable() { return LORVEX_RESOURCE_PROBE_EXE; }
 
 }  // namespace lorvex::e2e
 

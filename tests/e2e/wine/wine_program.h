@@ -25,4 +25,7 @@ std::string WindowsPath(const std::filesystem::path& path);
 // The small Windows window that records the clicks it receives.
 std::filesystem::path ClickTargetExecutable();
 
+// The Windows program that reports an executable's resources.
+std::filesystem::path ResourceProbeExecutable();
+
 }  // namespace lorvex::e2e
