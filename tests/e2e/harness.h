@@ -139,6 +139,8 @@ std::string WindowTitle(Display* display, Window window);
 std::string DescribeWindows(Display* display);
 Rect WindowRect(Display* display, Window window);  // the client area
 bool HasNetWmState(Display* display, Window window, const char* state);
+// A property of 32-bit items, as longs (Xlib's form); empty when absent.
+std::vector<unsigned long> Property32(Display* display, Window window, const char* name);
 // The windows inside `window`, as X windows (a build may draw its controls
 // itself instead).
 std::vector<Window> Children(Display* display, Window window);

@@ -37,23 +37,6 @@ TEST(X11Only, WithoutAWindowManagerTheWindowTakesTheFocusAndWorks) {
   EXPECT_EQ(running.WaitForExit(), 0);
 }
 
-// A property of 32-bit items as longs (Xlib's form); empty when absent.
-std::vector<unsigned long> Property32(Display* display, Window window, const char* name) {
-  Atom type = 0;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  std::vector<unsigned long> items;
-  if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 100000, False,
-                         AnyPropertyType, &type, &format, &count, &after, &data) == Success &&
-      data != nullptr && format == 32) {
-    const auto* longs = reinterpret_cast<const unsigned long*>(data);
-    items.assign(longs, longs + count);
-  }
-  if (data != nullptr) XFree(data);
-  return items;
-}
-
 TEST(X11Only, WindowManagerHintsGiveFrameIconAndClass) {
   XServer server;
   ASSERT_TRUE(server.ok());

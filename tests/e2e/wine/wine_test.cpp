@@ -176,22 +176,6 @@ TEST_F(WineOnly, LosingTheFocusLetsGoOfHeldKeys) {
   SetKey(display(), "Right", false);
 }
 
-std::vector<unsigned long> Property32(Display* display, Window window, const char* name) {
-  Atom type = 0;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  std::vector<unsigned long> values;
-  if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 1 << 20, False,
-                         AnyPropertyType, &type, &format, &count, &after, &data) == Success &&
-      format == 32) {
-    const auto* longs = reinterpret_cast<const unsigned long*>(data);
-    values.assign(longs, longs + count);
-  }
-  if (data != nullptr) XFree(data);
-  return values;
-}
-
 // The icon as the build generates it from assets/icon: 32x32 then 16x16 ARGB.
 const unsigned long kIconSource[] = {
 #include "lorvex-icon-argb.inc"
