@@ -8,16 +8,14 @@
 namespace lorvex {
 namespace {
 
-[[noreturn]] void EndWithReport(const RuntimeError& error) { backend::ReportErrorAndEnd(error); }
-
 template <typename Event>
 void RunEvent(Event&& event) {
   try {
     event();
   } catch (const RuntimeError& error) {
-    EndWithReport(error);
+    backend::ReportErrorAndEnd(error);
   } catch (const std::bad_alloc&) {
-    EndWithReport(RuntimeError(kOutOfMemory, "Out of memory"));
+    backend::ReportErrorAndEnd(RuntimeError(kOutOfMemory, "Out of memory"));
   }
 }
 
