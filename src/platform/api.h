@@ -61,7 +61,7 @@ std::int32_t SetWindowPos(Handle hWnd, Handle hWndInsertAfter, std::int32_t x, s
                           std::int32_t cx, std::int32_t cy, std::int32_t wFlags);
 std::int32_t GetCursorPos(POINTAPI& lpPoint);
 std::int32_t SetCursorPos(std::int32_t x, std::int32_t y);
-std::int32_t GetKeyboardState(std::uint8_t* pbKeyState);        // 256 entries
+std::int32_t GetKeyboardState(std::uint8_t* pbKeyState);          // 256 entries
 std::int32_t SetKeyboardState(const std::uint8_t* lppbKeyState);  // 256 entries
 std::int16_t GetKeyState(std::int32_t nVirtKey);
 void mouse_event(std::int32_t dwFlags, std::int32_t dx, std::int32_t dy, std::int32_t cButtons,

@@ -26,9 +26,9 @@ std::string_view Trim(std::string_view text) {
 char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool SameName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(),
-                    [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return LowerAscii(x) == LowerAscii(y);
+         });
 }
 
 // One line of the text: its bytes without the line end, and where the next
@@ -84,9 +84,9 @@ Parsed Parse(std::string_view text) {
 // Where a key is, or where it would go.
 struct Location {
   std::vector<Line> lines;
-  std::optional<std::size_t> section;    // header line of the first match
-  std::size_t last_entry = 0;            // last entry line of it, or its header
-  std::optional<std::size_t> key;        // first matching key line in it
+  std::optional<std::size_t> section;  // header line of the first match
+  std::size_t last_entry = 0;          // last entry line of it, or its header
+  std::optional<std::size_t> key;      // first matching key line in it
   std::optional<std::string_view> value;
 };
 
@@ -147,9 +147,9 @@ std::optional<std::string> FindValue(std::string_view content, std::string_view 
 
 bool IsWritableEntry(std::string_view section, std::string_view key, std::string_view value) {
   const std::string_view name = Trim(key);
-  return !HasLineEnd(section) && section.find(']') == std::string_view::npos &&
-         !HasLineEnd(key) && !name.empty() && name.find('=') == std::string_view::npos &&
-         name.front() != '[' && name.front() != ';' && !HasLineEnd(value);
+  return !HasLineEnd(section) && section.find(']') == std::string_view::npos && !HasLineEnd(key) &&
+         !name.empty() && name.find('=') == std::string_view::npos && name.front() != '[' &&
+         name.front() != ';' && !HasLineEnd(value);
 }
 
 std::string WithValue(std::string_view content, std::string_view section, std::string_view key,

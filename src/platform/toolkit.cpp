@@ -97,7 +97,8 @@ void CreateForm(Form& form, const WindowDefinition& definition) {
   // Controls are placed in pixels (ScaleMode 3); the design stores twips.
   form.caption_ = definition.form.Caption;
   form.width_ = definition.form.ClientWidth + 2 * definition.form.ClientLeft;
-  form.height_ = definition.form.ClientHeight + definition.form.ClientTop + definition.form.ClientLeft;
+  form.height_ =
+      definition.form.ClientHeight + definition.form.ClientTop + definition.form.ClientLeft;
   form.timer_.interval_ = definition.timer.Interval;
   form.timer_.enabled_ = definition.timer.Enabled;
   PictureBox& view = form.view_;

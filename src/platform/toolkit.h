@@ -38,7 +38,7 @@ struct TimerDesign {
 struct PictureBoxDesign {
   std::int16_t ScaleMode = kScaleModePixels;
   bool AutoRedraw = true;
-  bool SunkenBorder = true;  // fixed single border, 3-D look: 2 pixels a side
+  bool SunkenBorder = true;                        // fixed single border, 3-D look: 2 pixels a side
   float Left = 0, Top = 0, Width = 0, Height = 0;  // twips
 };
 
@@ -52,9 +52,9 @@ struct ShapeDesign {
 
 struct WindowDefinition {
   FormDesign form;
-  TimerDesign timer;       // TMC
-  PictureBoxDesign view;   // VIEW
-  ShapeDesign box;         // BOX, inside VIEW
+  TimerDesign timer;      // TMC
+  PictureBoxDesign view;  // VIEW
+  ShapeDesign box;        // BOX, inside VIEW
 };
 
 // ---- Controls ------------------------------------------------------------
@@ -110,7 +110,7 @@ class PictureBox {
   // Inner size: outer less 4, never below 0.
   float ScaleWidth() const;
   float ScaleHeight() const;
-  Handle hDC() const;   // device context of the off-screen image
+  Handle hDC() const;  // device context of the off-screen image
   Handle hWnd() const;
   void Cls();      // clear the image to the button-face grey
   void Refresh();  // repaint now from the image, the shape drawn over it

@@ -28,8 +28,8 @@ std::string frmMain::GetProFile(const std::string& strGroup, const std::string& 
 
 std::int16_t frmMain::PutProFile(const std::string& strGroup, const std::string& strKey,
                                  const std::string& strData, const std::string& strFile) {
-  return Narrow16(api::WritePrivateProfileStringA(strGroup.c_str(), strKey.c_str(),
-                                                  strData.c_str(), strFile.c_str()));
+  return Narrow16(api::WritePrivateProfileStringA(strGroup.c_str(), strKey.c_str(), strData.c_str(),
+                                                  strFile.c_str()));
 }
 
 std::string frmMain::DirYenSet(const std::string& Directory) {

@@ -23,9 +23,12 @@ constexpr Click kLeftClick{api::MOUSEEVENTF_ABSOLUTE | api::MOUSEEVENTF_LEFTDOWN
 constexpr Click kRightClick{api::MOUSEEVENTF_ABSOLUTE | api::MOUSEEVENTF_RIGHTDOWN,
                             api::MOUSEEVENTF_ABSOLUTE | api::MOUSEEVENTF_RIGHTUP, api::VK_MENU};
 constexpr Click kMiddleClick{api::MOUSEEVENTF_ABSOLUTE | api::MOUSEEVENTF_MIDDLEDOWN,
-                             api::MOUSEEVENTF_ABSOLUTE | api::MOUSEEVENTF_MIDDLEUP, api::VK_CONTROL};
+                             api::MOUSEEVENTF_ABSOLUTE | api::MOUSEEVENTF_MIDDLEUP,
+                             api::VK_CONTROL};
 
-bool Down(const std::uint8_t* keyboard, std::int32_t key) { return (keyboard[key] & kKeyDown) != 0; }
+bool Down(const std::uint8_t* keyboard, std::int32_t key) {
+  return (keyboard[key] & kKeyDown) != 0;
+}
 
 bool KeyStateDown(std::int32_t key) { return (api::GetKeyState(key) & kKeyDown) != 0; }
 

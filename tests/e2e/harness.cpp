@@ -1,13 +1,12 @@
 // The end-to-end harness: servers, processes, windows, pixels and input.
 // GoogleTest before the X headers, whose macros (None, Bool) it would trip on.
-#include <gtest/gtest.h>
-
 #include "harness.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -199,8 +198,8 @@ bool XServer::StartXvfb(const std::vector<std::string>& server_options) {
         fs::exists("/tmp/.X11-unix/X" + std::to_string(number))) {
       continue;
     }
-    std::vector<std::string> command = {"Xvfb", name, "-screen", "0", "1024x768x24",
-                                        "-nolisten", "tcp", "-noreset"};
+    std::vector<std::string> command = {"Xvfb",        name,        "-screen", "0",
+                                        "1024x768x24", "-nolisten", "tcp",     "-noreset"};
     command.insert(command.end(), server_options.begin(), server_options.end());
     server_pid_ = Spawn(command, {}, {}, {}, {});
     int status = 0;

@@ -2,9 +2,8 @@
 // its settings file, its window, its picture of the desktop, its keys, its
 // clicks, its error report. Every case runs against each ProgramUnderTest
 // (INSTANTIATE_TEST_SUITE_P at the end; another build adds its own line).
-#include <gtest/gtest.h>
-
 #include <X11/Xutil.h>
+#include <gtest/gtest.h>
 
 #include <memory>
 #include <set>
@@ -33,9 +32,9 @@ class LorvexTest : public ::testing::TestWithParam<const ProgramUnderTest*> {
     running_ = std::make_unique<RunningProgram>(program(), directory_, server_.name());
     window_ = WaitForWindow(display(), program().window_title);
     EXPECT_NE(window_, 0u) << "no window titled \"" << program().window_title << "\" ("
-                           << (running_->running() ? "running" : "ended")
-                           << "); windows:\n" << DescribeWindows(display())
-                           << "standard error:\n" << running_->Stderr();
+                           << (running_->running() ? "running" : "ended") << "); windows:\n"
+                           << DescribeWindows(display()) << "standard error:\n"
+                           << running_->Stderr();
     return window_ != 0;
   }
 
@@ -54,10 +53,10 @@ class LorvexTest : public ::testing::TestWithParam<const ProgramUnderTest*> {
   // A point well away from the window, so the picture never shows itself.
   Point AwayFromWindow() const {
     const Rect r = WindowRect(display(), window_);
-    const int x = r.x + r.width / 2 < server_.width() / 2 ? server_.width() * 3 / 4
-                                                          : server_.width() / 4;
-    const int y = r.y + r.height / 2 < server_.height() / 2 ? server_.height() * 3 / 4
-                                                            : server_.height() / 4;
+    const int x =
+        r.x + r.width / 2 < server_.width() / 2 ? server_.width() * 3 / 4 : server_.width() / 4;
+    const int y =
+        r.y + r.height / 2 < server_.height() / 2 ? server_.height() * 3 / 4 : server_.height() / 4;
     return {x, y};
   }
 
@@ -72,9 +71,9 @@ class LorvexTest : public ::testing::TestWithParam<const ProgramUnderTest*> {
 
 TEST_P(LorvexTest, FirstStartWritesTheSettingsFileBesideTheExecutable) {
   ASSERT_TRUE(Start());
-  EXPECT_EQ(ReadFile(SettingsPath()),
-            Lines({"[System]", "IntervalTime=100", "ZoomRate=8", "ViewSize=16"},
-                  program().line_end));
+  EXPECT_EQ(
+      ReadFile(SettingsPath()),
+      Lines({"[System]", "IntervalTime=100", "ZoomRate=8", "ViewSize=16"}, program().line_end));
 }
 
 TEST_P(LorvexTest, StartKeepsOtherSectionsAndKeysOfTheSettingsFile) {
@@ -83,9 +82,9 @@ TEST_P(LorvexTest, StartKeepsOtherSectionsAndKeysOfTheSettingsFile) {
   ASSERT_TRUE(Start(Layout{4, 8}));
   // Present keys are rewritten in place in plain form, the absent one goes
   // after the section's last entry; nothing else changes.
-  std::vector<std::string> expected{"; written by hand", "[Other]", "Colour=blue", "",
-                                    "[System]", "ZoomRate=4", "ViewSize=8", "Extra=keep me",
-                                    "IntervalTime=100", "", "[Last]", "A=1"};
+  std::vector<std::string> expected{
+      "; written by hand", "[Other]",       "Colour=blue",      "", "[System]", "ZoomRate=4",
+      "ViewSize=8",        "Extra=keep me", "IntervalTime=100", "", "[Last]",   "A=1"};
   if (!program().keeps_blank_lines) std::erase(expected, "");
   EXPECT_EQ(ReadFile(SettingsPath()), Lines(expected, program().line_end));
 }
@@ -151,7 +150,8 @@ TEST_P(LorvexTest, PictureShowsTheDesktopAroundThePointerBlockForBlock) {
     EXPECT_TRUE(WaitFor([&] {
       if (auto colour = viewer().OutlineColour()) colours.insert(*colour);
       return colours.size() >= 3;
-    })) << "outline colours seen: " << colours.size();
+    })) << "outline colours seen: "
+        << colours.size();
     running_.reset();
   }
 }
@@ -320,8 +320,7 @@ std::string ProgramName(const ::testing::TestParamInfo<const ProgramUnderTest*>&
 #ifndef LORVEX_E2E_PROGRAM
 #define LORVEX_E2E_PROGRAM X11Program
 #endif
-INSTANTIATE_TEST_SUITE_P(Builds, LorvexTest, ::testing::Values(&LORVEX_E2E_PROGRAM()),
-                         ProgramName);
+INSTANTIATE_TEST_SUITE_P(Builds, LorvexTest, ::testing::Values(&LORVEX_E2E_PROGRAM()), ProgramName);
 
 }  // namespace
 }  // namespace lorvex::e2e

@@ -1,10 +1,9 @@
 // Cases of the Linux build alone: no window manager, no MIT-SHM, no X
 // server, and an X server that goes away.
-#include <gtest/gtest.h>
-
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <gtest/gtest.h>
 
 #include "harness.h"
 #include "picture.h"
@@ -157,8 +156,8 @@ TEST(X11Only, LosingTheFocusLetsGoOfHeldKeys) {
   // Held, it moves the pointer in every tick.
   EXPECT_TRUE(WaitFor([&] { return PointerPosition(display).x >= 303; }));
 
-  const Window other = XCreateSimpleWindow(display, DefaultRootWindow(display), 700, 100, 200,
-                                           200, 0, 0, 0x808080);
+  const Window other =
+      XCreateSimpleWindow(display, DefaultRootWindow(display), 700, 100, 200, 200, 0, 0, 0x808080);
   XStoreName(display, other, "other window");
   XMapWindow(display, other);
   XSync(display, False);

@@ -53,17 +53,17 @@ struct State {
   std::int32_t screen_height = 768;
   float twips_per_pixel_x = 15;
   float twips_per_pixel_y = 15;
-  api::POINTAPI cursor;                            // what GetCursorPos gives
-  std::array<std::uint8_t, 256> keys{};            // what GetKeyboardState gives
-  Image desktop;                                   // the screen's pixels
-  std::string app_path;                            // App::Path
-  int ticks_in_message_loop = 0;                   // RunMessageLoop runs this many ticks
-  bool message_pump_raises_timer = false;          // DoEvents dispatches a timer event
+  api::POINTAPI cursor;                    // what GetCursorPos gives
+  std::array<std::uint8_t, 256> keys{};    // what GetKeyboardState gives
+  Image desktop;                           // the screen's pixels
+  std::string app_path;                    // App::Path
+  int ticks_in_message_loop = 0;           // RunMessageLoop runs this many ticks
+  bool message_pump_raises_timer = false;  // DoEvents dispatches a timer event
 
   // Recorded.
   std::vector<Call> calls;
   std::vector<std::array<std::uint8_t, 256>> written_keyboard_states;  // SetKeyboardState
-  Image view;              // VIEW's off-screen image, sized at Cls
+  Image view;  // VIEW's off-screen image, sized at Cls
   bool form_created = false;
   bool unloaded = false;
   int timer_changes = 0;

@@ -168,7 +168,9 @@ namespace lorvex {
 using fake::Record;
 using fake::state;
 
-float Screen::Width() { return static_cast<float>(state().screen_width) * state().twips_per_pixel_x; }
+float Screen::Width() {
+  return static_cast<float>(state().screen_width) * state().twips_per_pixel_x;
+}
 float Screen::Height() {
   return static_cast<float>(state().screen_height) * state().twips_per_pixel_y;
 }

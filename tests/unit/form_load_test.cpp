@@ -10,8 +10,8 @@ namespace lorvex::testing {
 namespace {
 
 struct Layout {
-  float box_left, box_size;    // BOX: Left = Top, Width = Height
-  float view_size;             // VIEW: Width = Height, at 7, 7
+  float box_left, box_size;       // BOX: Left = Top, Width = Height
+  float view_size;                // VIEW: Width = Height, at 7, 7
   float form_width, form_height;  // twips
 };
 
@@ -80,8 +80,7 @@ TEST_P(FormLoadLayout, SizesFollowTheSettings) {
   EXPECT_EQ(form_.Height(), l.form_height);
 }
 
-INSTANTIATE_TEST_SUITE_P(Settings, FormLoadLayout, ::testing::ValuesIn(kLayoutCases),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(Settings, FormLoadLayout, ::testing::ValuesIn(kLayoutCases), CaseName());
 
 TEST_F(FormTest, LoadSetsTimerTakesDesktopAndShowsTopmostLast) {
   WriteFile(SettingsFile(), "[System]\nIntervalTime=40000\n");

@@ -33,9 +33,8 @@ class IniFileTest : public ::testing::Test {
                               std::int32_t* count = nullptr) {
     char buffer[255];
     std::memset(buffer, 'x', sizeof buffer);
-    const std::int32_t n = api::GetPrivateProfileStringA(section.c_str(), key.c_str(),
-                                                         default_value.c_str(), buffer, 255,
-                                                         path.c_str());
+    const std::int32_t n = api::GetPrivateProfileStringA(
+        section.c_str(), key.c_str(), default_value.c_str(), buffer, 255, path.c_str());
     if (count != nullptr) *count = n;
     EXPECT_EQ(buffer[n], '\0');
     return std::string(buffer, static_cast<std::size_t>(n));
@@ -141,7 +140,7 @@ TEST_F(IniFileTest, BufferGetsValueThenNulAndNothingMore) {
 
 TEST_F(IniFileTest, PathsThatAreNoFileGiveTheDefault) {
   for (const std::string& path : {std::string(), directory_.path().string(),
-                                 (directory_.path() / "missing" / "Lorvex.ini").string()}) {
+                                  (directory_.path() / "missing" / "Lorvex.ini").string()}) {
     EXPECT_EQ(ReadFrom(path, "System", "ZoomRate", "8"), "8") << path;
   }
 }
@@ -175,7 +174,8 @@ struct WriteCase {
 
 const WriteCase kWriteCases[] = {
     {"ReplaceInPlaceKeepsEverythingElse",
-     "; top\n[Other]\nZoomRate=1\n\n[System]\r\n  zoomrate = 008 \r\nViewSize=16\r\n\r\n[Tail]\nx=1",
+     "; top\n[Other]\nZoomRate=1\n\n[System]\r\n  zoomrate = 008 "
+     "\r\nViewSize=16\r\n\r\n[Tail]\nx=1",
      "System", "ZoomRate", "8",
      "; top\n[Other]\nZoomRate=1\n\n[System]\r\nZoomRate=8\r\nViewSize=16\r\n\r\n[Tail]\nx=1"},
     {"ReplaceLastLineWithoutLineEnd", "[System]\nZoomRate=4", "System", "ZoomRate", "8",
@@ -192,8 +192,7 @@ const WriteCase kWriteCases[] = {
     {"AddToEmptySection", "[System]\n\n[Other]\n", "System", "ViewSize", "16",
      "[System]\nViewSize=16\n\n[Other]\n"},
     {"AddToHeaderWithoutLineEnd", "[System]", "System", "A", "1", "[System]\nA=1\n"},
-    {"AddToSectionOfOtherCase", "[ system ]\nA=1\n", "System", "B", "2",
-     "[ system ]\nA=1\nB=2\n"},
+    {"AddToSectionOfOtherCase", "[ system ]\nA=1\n", "System", "B", "2", "[ system ]\nA=1\nB=2\n"},
     {"AddToFirstOfTwoSections", "[System]\nA=1\n[System]\nB=2\n", "System", "B", "3",
      "[System]\nA=1\nB=3\n[System]\nB=2\n"},
     {"NewSectionAtEnd", "[Other]\nA=1\n", "System", "ViewSize", "16",
@@ -227,9 +226,9 @@ TEST_F(IniFileTest, EntriesThatWouldBreakTheFileAreRefused) {
   const std::string before = "[System]\nA=1\n";
   WriteFile(File(), before);
   const char* refused[][3] = {
-      {"System", "A", "1\n[Evil]"}, {"System", "A", "1\r"},  {"System", "A=B", "1"},
-      {"System", "", "1"},          {"System", "  ", "1"},   {"System", "[A]", "1"},
-      {"System", ";A", "1"},        {"Sys]tem", "A", "1"},   {"Sys\ntem", "A", "1"},
+      {"System", "A", "1\n[Evil]"}, {"System", "A", "1\r"}, {"System", "A=B", "1"},
+      {"System", "", "1"},          {"System", "  ", "1"},  {"System", "[A]", "1"},
+      {"System", ";A", "1"},        {"Sys]tem", "A", "1"},  {"Sys\ntem", "A", "1"},
   };
   for (const auto& entry : refused) {
     EXPECT_EQ(Write(entry[0], entry[1], entry[2]), 0) << entry[0] << "/" << entry[1];
@@ -254,12 +253,12 @@ TEST_F(IniFileTest, ReadOnlyFileIsRefusedEvenForRoot) {
 TEST_F(IniFileTest, UnwritableDirectoryCreatesNothing) {
   const fs::path locked = directory_.path() / "locked";
   fs::create_directory(locked);
-  fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec |
-                              fs::perms::group_read | fs::perms::group_exec |
-                              fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                              fs::perms::group_exec | fs::perms::others_read |
+                              fs::perms::others_exec);
   WriteFile(directory_.path() / "plain", "not a directory");
   const fs::path paths[] = {
-      locked / "Lorvex.ini",                        // no write bit on the directory
+      locked / "Lorvex.ini",                         // no write bit on the directory
       directory_.path() / "missing" / "Lorvex.ini",  // no such directory
       directory_.path() / "plain" / "Lorvex.ini",    // through a regular file
       directory_.path() / "dir-as-file",             // the file is a directory

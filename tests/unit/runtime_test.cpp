@@ -113,9 +113,9 @@ TEST(RuntimeReport, TypeMismatchNamesSubjectTextAndRange) {
 
 TEST(RuntimeReport, WithoutWhatFailedItIsDescriptionAndNumber) {
   EXPECT_EQ(RuntimeError(kOverflow, "Overflow").Report(), "Overflow (run-time error 6).");
-  EXPECT_EQ(RuntimeError(kInvalidPropertyValue, "Invalid property value", "TMC.Interval = 0")
-                .Report(),
-            "TMC.Interval = 0. Invalid property value (run-time error 380).");
+  EXPECT_EQ(
+      RuntimeError(kInvalidPropertyValue, "Invalid property value", "TMC.Interval = 0").Report(),
+      "TMC.Interval = 0. Invalid property value (run-time error 380).");
   const RuntimeError raised = Raised([] { RaiseInvalidPropertyValue("VIEW.Width = -1"); });
   EXPECT_EQ(raised.number(), kInvalidPropertyValue);
   EXPECT_EQ(raised.what_failed(), "VIEW.Width = -1");
@@ -136,13 +136,20 @@ struct RoundCase {
 };
 
 const RoundCase kRoundCases[] = {
-    {"Zero", 0.0f, 0},          {"HalfToZero", 0.5f, 0},
-    {"OneAndHalfToTwo", 1.5f, 2}, {"TwoAndHalfToTwo", 2.5f, 2},
-    {"MinusHalfToZero", -0.5f, 0}, {"MinusOneAndHalf", -1.5f, -2},
-    {"MinusTwoAndHalf", -2.5f, -2}, {"Odd127AndHalf", 127.5f, 128},
-    {"Even126AndHalf", 126.5f, 126}, {"JustBelowHalf", 0.49999997f, 0},
-    {"JustAboveHalf", 0.50000006f, 1}, {"Negative", -3.7f, -4},
-    {"Edge16", 32767.4f, 32767},    {"Min16", -32768.0f, -32768},
+    {"Zero", 0.0f, 0},
+    {"HalfToZero", 0.5f, 0},
+    {"OneAndHalfToTwo", 1.5f, 2},
+    {"TwoAndHalfToTwo", 2.5f, 2},
+    {"MinusHalfToZero", -0.5f, 0},
+    {"MinusOneAndHalf", -1.5f, -2},
+    {"MinusTwoAndHalf", -2.5f, -2},
+    {"Odd127AndHalf", 127.5f, 128},
+    {"Even126AndHalf", 126.5f, 126},
+    {"JustBelowHalf", 0.49999997f, 0},
+    {"JustAboveHalf", 0.50000006f, 1},
+    {"Negative", -3.7f, -4},
+    {"Edge16", 32767.4f, 32767},
+    {"Min16", -32768.0f, -32768},
 };
 
 class Rounding : public ::testing::TestWithParam<RoundCase> {};

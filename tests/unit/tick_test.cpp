@@ -84,8 +84,7 @@ TEST_P(TickMoves, PointerGoesWhereTheKeysSay) {
   EXPECT_TRUE(fake::CallsNamed("mouse_event").empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, TickMoves, ::testing::ValuesIn(kMoveCases),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(Keys, TickMoves, ::testing::ValuesIn(kMoveCases), CaseName());
 
 struct ClickCase {
   const char* name;
@@ -114,8 +113,9 @@ TEST_P(TickClicks, OneClickAtThePointerThenKeysWrittenBackPumpAndFocus) {
   form_.TMC_Timer();
 
   const std::vector<std::string> expected_order = {
-      "GetCursorPos", "GetKeyboardState", "mouse_event", "mouse_event", "SetKeyboardState",
-      "DoEvents", "SetFocus", "SetCursorPos", "Cls", "StretchBlt", "Refresh"};
+      "GetCursorPos", "GetKeyboardState", "mouse_event",  "mouse_event", "SetKeyboardState",
+      "DoEvents",     "SetFocus",         "SetCursorPos", "Cls",         "StretchBlt",
+      "Refresh"};
   std::vector<std::string> names;
   for (const std::string& name : fake::CallNames()) {
     if (name != "GetKeyState") names.push_back(name);
@@ -139,14 +139,14 @@ TEST_P(TickClicks, OneClickAtThePointerThenKeysWrittenBackPumpAndFocus) {
   EXPECT_EQ(fake::CallsNamed("SetFocus")[0].args, (std::vector<std::int64_t>{fake::kViewWindow}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, TickClicks, ::testing::ValuesIn(kClickCases),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(Keys, TickClicks, ::testing::ValuesIn(kClickCases), CaseName());
 
 TEST_F(TickTest, EscEndsTheTickBeforeAnythingMovesClicksOrDraws) {
   PointerAt(100, 100);
   Hold({VK_ESCAPE, VK_UP, VK_SPACE, VK_MENU, VK_SHIFT});
   form_.TMC_Timer();
-  EXPECT_EQ(fake::CallNames(), (std::vector<std::string>{"GetCursorPos", "GetKeyboardState", "Unload"}));
+  EXPECT_EQ(fake::CallNames(),
+            (std::vector<std::string>{"GetCursorPos", "GetKeyboardState", "Unload"}));
   EXPECT_FALSE(form_.TMC.Enabled());
   EXPECT_TRUE(fake::state().unloaded);
 }
@@ -156,9 +156,9 @@ TEST_F(TickTest, StretchesTheSquareAroundThePointerOverTheWholeView) {
   form_.TMC_Timer();
   const auto blits = fake::CallsNamed("StretchBlt");
   ASSERT_EQ(blits.size(), 1u);
-  EXPECT_EQ(blits[0].args, (std::vector<std::int64_t>{fake::kViewDC, 0, 0, 248, 248,
-                                                      fake::kDesktopDC, 485, 285, 31, 31,
-                                                      SRCCOPY}));
+  EXPECT_EQ(blits[0].args,
+            (std::vector<std::int64_t>{fake::kViewDC, 0, 0, 248, 248, fake::kDesktopDC, 485, 285,
+                                       31, 31, SRCCOPY}));
 }
 
 // Every 8 x 8 block of the view is the desktop pixel at its place in the

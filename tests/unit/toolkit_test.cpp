@@ -41,8 +41,7 @@ TEST_P(RefusedProperty, IsInvalidPropertyValueAndKeepsTheOldValue) {
   EXPECT_EQ(form_.TMC.Interval(), interval);
 }
 
-INSTANTIATE_TEST_SUITE_P(Toolkit, RefusedProperty, ::testing::ValuesIn(kRefused),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(Toolkit, RefusedProperty, ::testing::ValuesIn(kRefused), CaseName());
 
 TEST_F(FormTest, AcceptedPropertiesReadBackAndInnerSizeNeverNegative) {
   form_.TMC.SetInterval(1);

@@ -77,8 +77,8 @@ bool WriteAll(int fd, const std::string& content) {
 int CreateTemporary(const std::string& directory, const std::string& base, mode_t mode,
                     std::string& name) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    name = directory + "/." + base + ".tmp" + std::to_string(getpid()) + "." +
-           std::to_string(attempt);
+    name =
+        directory + "/." + base + ".tmp" + std::to_string(getpid()) + "." + std::to_string(attempt);
     const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd >= 0 || errno != EEXIST) return fd;
   }

@@ -47,7 +47,8 @@ std::string MissingPrerequisite() {
                "(scripts/install-deps test does), then configure again\n";
   }
   if (!fs::exists(ClickTargetExecutable()) || !fs::exists(ResourceProbeExecutable())) {
-    missing << "click_target.exe or resource_probe.exe is missing: install MinGW-w64 (`apt-get install mingw-w64`), "
+    missing << "click_target.exe or resource_probe.exe is missing: install MinGW-w64 (`apt-get "
+               "install mingw-w64`), "
                "configure and build again\n";
   }
   if (!fs::exists(fs::path(kPrefix) / "system.reg")) {
