@@ -23,18 +23,20 @@ if(WIN32)
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 else()
   install(TARGETS lorvex RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  add_subdirectory(${PROJECT_SOURCE_DIR}/data ${PROJECT_BINARY_DIR}/data)
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # lorvex_<version>_<arch>.deb
   set(CPACK_DEBIAN_PACKAGE_SECTION x11)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # The first line is CPACK_PACKAGE_DESCRIPTION_SUMMARY.
   set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "magnify the desktop around the pointer and move it pixel by pixel\n\
-Lorvex is a tiny always-on-top window that shows the desktop around the\n\
+    "Lorvex is a tiny always-on-top window that shows the desktop around the\n\
 mouse pointer, magnified so that every screen pixel is a block of pixels.\n\
 The keyboard moves the pointer one pixel (or sixteen) at a time and clicks\n\
 with it, so an exact pixel can be hit.")
+endif()
+if(NOT WIN32)
+  add_subdirectory(${PROJECT_SOURCE_DIR}/data ${PROJECT_BINARY_DIR}/data)
 endif()
 include(CPack)

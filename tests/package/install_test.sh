@@ -87,6 +87,9 @@ appstreamcli validate --no-net "$root/usr/share/metainfo/io.github.lorvex.Lorvex
   >"$work/appstream.log" 2>&1 || fail "appstreamcli: $(cat "$work/appstream.log")"
 MANWIDTH=80 man -l "$root/usr/share/man/man1/lorvex.1.gz" 2>"$work/man.log" | grep -q "EXIT STATUS" ||
   fail "man -l: $(cat "$work/man.log")"
+if [ "$mode" = real ]; then
+  [ "$(man -w lorvex 2>&1)" = /usr/share/man/man1/lorvex.1.gz ] || fail "man lorvex: $(man -w lorvex 2>&1)"
+fi
 
 # ---- Run as the ordinary user, from PATH --------------------------------------------
 run_as_user() {
