@@ -4,7 +4,7 @@
 # write the binary's folder, its settings found in that user's settings
 # folder, and the package removed without a trace.
 #
-#   install_test.sh <build dir>
+#   install_test.sh <build dir> [<made .deb>]
 #
 # As root (as in CI) the package is installed for real and purged after;
 # otherwise (or with LORVEX_INSTALL_ROOT=throwaway) into a throwaway root
@@ -29,9 +29,14 @@ cleanup() {
 trap cleanup EXIT
 
 # ---- The package ----------------------------------------------------------------
-cpack --config "$build/CPackConfig.cmake" -B "$work/package" >"$work/cpack.log" 2>&1 ||
-  fail "cpack: $(cat "$work/cpack.log")"
 version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
+if [ $# -ge 2 ]; then
+  mkdir -p "$work/package"
+  cp "$2" "$work/package/lorvex_${version}_amd64.deb"
+else
+  cpack --config "$build/CPackConfig.cmake" -B "$work/package" >"$work/cpack.log" 2>&1 ||
+    fail "cpack: $(cat "$work/cpack.log")"
+fi
 deb=$work/package/lorvex_${version}_amd64.deb
 [ -f "$deb" ] || fail "no $deb; cpack made: $(ls "$work/package")"
 depends=$(dpkg-deb -f "$deb" Depends)
@@ -73,7 +78,8 @@ else
   root=$work/root
   mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
   touch "$root/var/lib/dpkg/status" "$root/var/lib/dpkg/available"
-  dpkg --root="$root" --force-not-root --force-depends -i "$deb" >"$work/dpkg.log" 2>&1 ||
+  # dpkg wants to see ldconfig and start-stop-daemon, which an ordinary PATH lacks.
+  PATH="$PATH:/usr/local/sbin:/usr/sbin:/sbin" dpkg --root="$root" --force-not-root --force-depends -i "$deb" >"$work/dpkg.log" 2>&1 ||
     fail "dpkg --root -i: $(cat "$work/dpkg.log")"
   installed=throwaway
   chmod a-w "$root/usr/bin"
@@ -136,7 +142,7 @@ if [ "$mode" = real ]; then
   dpkg-query -W -f='${Status}' lorvex 2>/dev/null | grep -q installed && fail "still installed"
 else
   chmod u+w "$root/usr/bin"
-  dpkg --root="$root" --force-not-root -P lorvex >"$work/dpkg.log" 2>&1 ||
+  PATH="$PATH:/usr/local/sbin:/usr/sbin:/sbin" dpkg --root="$root" --force-not-root -P lorvex >"$work/dpkg.log" 2>&1 ||
     fail "dpkg --root -P: $(cat "$work/dpkg.log")"
   installed=""
 fi
