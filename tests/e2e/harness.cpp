@@ -239,6 +239,7 @@ TestDirectory::TestDirectory() {
   root_ = pattern;
   app_ = root_ / "app";
   log_ = root_ / "log";
+  config_ = root_ / "config";
   fs::create_directories(app_);
   fs::create_directories(log_);
 }
@@ -278,6 +279,7 @@ RunningProgram::RunningProgram(const ProgramUnderTest& program, const TestDirect
     argv.push_back(arg);
   }
   std::vector<std::string> environment = program.environment;
+  environment.push_back("XDG_CONFIG_HOME=" + directory.config().string());
   environment.push_back(display_name.empty() ? "DISPLAY" : "DISPLAY=" + display_name);
   environment.insert(environment.end(), extra_environment.begin(), extra_environment.end());
   stderr_path_ = directory.log() / "stderr.txt";

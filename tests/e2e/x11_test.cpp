@@ -217,5 +217,36 @@ TEST(X11Only, ALostXServerEndsTheProgramWithAMessage) {
       << running.Stderr();
 }
 
+// The command line of the real program: GNU's --help and --version on
+// standard output with status 0, a usage error on standard error with
+// status 2, and no X server needed for either.
+TEST(X11Only, HelpVersionAndUsageErrors) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string output_starts, error_starts;
+  };
+  const Case cases[] = {
+      {{"--help"}, 0, "Usage: lorvex [--help | --version]\n", ""},
+      {{"--version"}, 0, "lorvex ", ""},
+      {{"--bogus"}, 2, "", "lorvex: unrecognized option '--bogus'\nUsage: lorvex"},
+      {{"Lorvex.ini"}, 2, "", "lorvex: extra operand 'Lorvex.ini'\nUsage: lorvex"},
+  };
+  for (const Case& c : cases) {
+    ProgramUnderTest program = X11Program();
+    program.command.insert(program.command.end(), c.arguments.begin(), c.arguments.end());
+    TestDirectory directory;
+    RunningProgram running(program, directory, "");
+    EXPECT_EQ(running.WaitForExit(), c.status) << c.arguments[0];
+    const std::string output = ReadFile(directory.log() / "stdout.txt");
+    EXPECT_EQ(output.rfind(c.output_starts, 0), 0u) << output;
+    EXPECT_EQ(output.empty(), c.output_starts.empty()) << output;
+    EXPECT_EQ(running.Stderr().rfind(c.error_starts, 0), 0u) << running.Stderr();
+    EXPECT_EQ(running.Stderr().empty(), c.error_starts.empty()) << running.Stderr();
+    EXPECT_FALSE(std::filesystem::exists(directory.app() / "Lorvex.ini")) << "nothing written";
+    EXPECT_FALSE(std::filesystem::exists(directory.config())) << "nothing written";
+  }
+}
+
 }  // namespace
 }  // namespace lorvex::e2e

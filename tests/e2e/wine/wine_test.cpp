@@ -245,5 +245,32 @@ TEST_F(WineOnly, AtTheRootOfADriveTheSettingsFileIsBesideTheExecutable) {
       << running.Stderr();
 }
 
+// lorvex.exe reads the same command line as the Linux program; with its
+// standard handles redirected (as Wine gives them from a Unix shell) the
+// texts go there instead of into a message box.
+TEST_F(WineOnly, HelpVersionAndUsageErrors) {
+  struct Case {
+    std::string argument;
+    int status;
+    std::string output_starts, error_starts;
+  };
+  const Case cases[] = {
+      {"--version", 0, "lorvex ", ""},
+      {"--help", 0, "Usage: lorvex [--help | --version]\n", ""},
+      {"--bogus", 2, "", "lorvex: unrecognized option '--bogus'\n"},
+  };
+  for (const Case& c : cases) {
+    ProgramUnderTest program = WineProgram();
+    program.command.push_back(c.argument);
+    TestDirectory directory;
+    RunningProgram running(program, directory, server_.name());
+    EXPECT_EQ(running.WaitForExit(), c.status) << c.argument;
+    const std::string output = ReadFile(directory.log() / "stdout.txt");
+    EXPECT_EQ(output.rfind(c.output_starts, 0), 0u) << output;
+    EXPECT_EQ(running.Stderr().rfind(c.error_starts, 0), 0u) << running.Stderr();
+    EXPECT_FALSE(std::filesystem::exists(directory.app() / "Lorvex.ini")) << "nothing written";
+  }
+}
+
 }  // namespace
 }  // namespace lorvex::e2e
