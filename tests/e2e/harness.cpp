@@ -1,12 +1,12 @@
 // The end-to-end harness: servers, processes, windows, pixels and input.
-// GoogleTest before the X headers, whose macros (None, Bool) it would trip on.
-#include "harness.h"
+// clang-format off: GoogleTest before the X headers, whose macros (None, Bool) it trips on
+#include <gtest/gtest.h>
+// clang-format on
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -18,6 +18,8 @@
 #include <random>
 #include <sstream>
 #include <thread>
+
+#include "harness.h"
 
 #ifndef LORVEX_X11_EXECUTABLE
 #error "the build passes the path of the built lorvex as LORVEX_X11_EXECUTABLE"
