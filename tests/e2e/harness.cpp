@@ -20,6 +20,8 @@
 #include <sstream>
 #include <thread>
 
+#include "harness.h"
+
 #ifndef LORVEX_X11_EXECUTABLE
 #error "the build passes the path of the built lorvex as LORVEX_X11_EXECUTABLE"
 #endif

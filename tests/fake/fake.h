@@ -54,6 +54,7 @@ struct State {
   float twips_per_pixel_x = 15;
   float twips_per_pixel_y = 15;
   api::POINTAPI cursor;                    // what GetCursorPos gives
+  bool cursor_readable = true;             // false: GetCursorPos fails (another screen)
   std::array<std::uint8_t, 256> keys{};    // what GetKeyboardState gives
   Image desktop;                           // the screen's pixels
   std::string app_path;                    // App::Path

@@ -96,6 +96,7 @@ std::int32_t SetWindowPos(Handle hWnd, Handle hWndInsertAfter, std::int32_t x, s
 
 std::int32_t GetCursorPos(POINTAPI& lpPoint) {
   Record("GetCursorPos", {lpPoint.x, lpPoint.y});
+  if (!state().cursor_readable) return 0;
   lpPoint = state().cursor;
   return 1;
 }

@@ -7,6 +7,7 @@
 
 #include "platform/backend.h"
 #include "platform/runtime.h"
+#include "platform/x11/focus.h"
 #include "platform/x11/keyboard.h"
 #include "platform/x11/native_form.h"
 
@@ -39,7 +40,9 @@ void Dispatch(XEvent& event) {
       if (IsOurs(event.xkey.window)) KeyEvent(event.xkey);
       break;
     case FocusOut:
-      if (IsOurs(event.xfocus.window) && event.xfocus.mode != NotifyGrab) FocusLeft();
+      if (!IsOurs(event.xfocus.window)) break;
+      if (event.xfocus.mode != NotifyGrab) FocusLeft();
+      FocusChanged(event.xfocus);
       break;
     case Expose:
       if (event.xexpose.window == n.view && event.xexpose.count == 0) ExposeView();

@@ -43,6 +43,8 @@ void ExposeView();
 void SetWindowManagerHints(Window window, const Form& form);
 // Asks for or sets the always-on-top state.
 void MakeTopmost(Window window, bool mapped);
+// Whether a window manager runs (it says so on the root window).
+bool WindowManagerRuns();
 // Gives the window the keyboard focus if no window manager will.
 void TakeFocusWithoutWindowManager(Window window);
 void UnloadNative();

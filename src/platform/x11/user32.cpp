@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/api.h"
+#include "platform/x11/focus.h"
 #include "platform/x11/keyboard.h"
 #include "platform/x11/native_form.h"
 
@@ -122,10 +123,8 @@ void mouse_event(std::int32_t dwFlags, std::int32_t, std::int32_t, std::int32_t,
 Handle SetFocus(Handle hWnd) {
   x11::NativeForm& native = Native();
   if (native.unloaded || !native.mapped) return 0;
-  // A refused focus (window not viewable) is no failure: the error handler
-  // lets it pass, so no round trip is needed here.
-  XSetInputFocus(X().display, static_cast<Window>(hWnd), RevertToParent, CurrentTime);
-  XFlush(X().display);
+  // The core gives the focus back only after its own click.
+  x11::ReturnFocusAfterClick(native.top, static_cast<Window>(hWnd));
   return hWnd;
 }
 
