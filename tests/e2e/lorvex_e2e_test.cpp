@@ -2,8 +2,9 @@
 // its settings file, its window, its picture of the desktop, its keys, its
 // clicks, its error report. Every case runs against each ProgramUnderTest
 // (INSTANTIATE_TEST_SUITE_P at the end; another build adds its own line).
-#include <X11/Xutil.h>
 #include <gtest/gtest.h>
+
+#include <X11/Xutil.h>
 
 #include <memory>
 #include <set>
