@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "platform/api.h"
 #include "platform/x11/native_form.h"
@@ -119,6 +120,31 @@ struct StretchKey {
 
 StretchKey last_stretch{};
 
+// DAMAGE is relied on only once the square has read the same twice in a
+// row: while the desktop under it keeps changing, every tick reads it anyway,
+// and the reports would only wake the loop. A read equal to the last one of
+// the same square leaves the image as it is (only the outline is put).
+struct Reads {
+  int same = 0;                    // reads in a row equal to the one before
+  std::vector<std::uint8_t> last;  // the last read; grows only with the square
+  long bytes = 0;
+};
+
+Reads reads;
+
+// Keeps the read just made; returns whether it equals the one before.
+bool SameAsLastRead(long pitch, std::int64_t height, bool same_square) {
+  const auto bytes = static_cast<std::size_t>(pitch * height);
+  const auto* data = reinterpret_cast<const std::uint8_t*>(capture.image.get()->data);
+  const bool same = same_square && reads.bytes == static_cast<long>(bytes) &&
+                    std::equal(data, data + bytes, reads.last.begin());
+  if (reads.last.size() < bytes) reads.last.resize(bytes);
+  std::copy(data, data + bytes, reads.last.begin());
+  reads.bytes = static_cast<long>(bytes);
+  reads.same = same ? reads.same + 1 : 0;
+  return same;
+}
+
 }  // namespace
 }  // namespace lorvex::x11
 
@@ -160,12 +186,21 @@ std::int32_t StretchBlt(Handle hdc, std::int32_t x, std::int32_t y, std::int32_t
     native.outline_only = true;
     return 1;
   }
+  const bool held = native.holds_stretch && key == x11::last_stretch;
   native.holds_stretch = false;
   long pitch = 0;
+  bool unchanged = false;
   if (on_screen.width > 0 && on_screen.height > 0) {
-    x11::ScreenCaptured();
+    x11::ScreenCaptured(held && x11::reads.same > 0);
     pitch = x11::ReadScreen(on_screen);
     if (pitch == 0) return 0;  // VIEW keeps its cleared image this tick
+    unchanged = x11::SameAsLastRead(pitch, on_screen.height, key == x11::last_stretch) && held;
+  }
+  if (unchanged) {
+    native.clear_pending = false;
+    native.outline_only = true;
+    native.holds_stretch = true;
+    return 1;
   }
   x11::capture.columns.Update(x, nWidth, nSrcWidth, native.picture.width());
   x11::capture.rows.Update(y, nHeight, nSrcHeight, native.picture.height());

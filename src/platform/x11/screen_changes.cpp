@@ -1,8 +1,8 @@
 // DAMAGE on the root window, reporting only what is newly damaged. The
-// damage is emptied just before each capture, so any later drawing anywhere
-// is reported once (Lorvex's own window too, after a full put); a tick in
-// which nothing was captured empties nothing, and drawing inside what is
-// already damaged wakes no one. Reports are noted as they arrive (before any
+// damage is emptied just before a capture that is to be watched, so any
+// later drawing anywhere is reported once (Lorvex's own window too, after a
+// full put); a tick in which nothing was captured empties nothing, and
+// drawing inside what is already damaged wakes no one. Reports are noted as they arrive (before any
 // dispatch), so a tick sees every change the server made before its last
 // reply. A square that moves is read anew in any case.
 #include "platform/x11/screen_changes.h"
@@ -67,8 +67,12 @@ bool ScreenChangedWithin(std::int64_t left, std::int64_t top, std::int64_t width
          top < changed.bottom && changed.top < top + height;
 }
 
-void ScreenCaptured() {
+void ScreenCaptured(bool watch) {
   if (damage == 0) return;
+  if (!watch) {
+    everything = true;
+    return;
+  }
   // Sent before the read, so a change after this is reported anew.
   XDamageSubtract(X().display, damage, None, None);
   changed = {};

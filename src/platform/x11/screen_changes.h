@@ -13,7 +13,9 @@ bool WatchScreenChanges();
 // True when the rectangle may show something new since the last capture.
 bool ScreenChangedWithin(std::int64_t left, std::int64_t top, std::int64_t width,
                          std::int64_t height);
-// Called just before the screen is read: changes so far are in that read.
-void ScreenCaptured();
+// Called just before the screen is read. Watched: changes so far are in
+// that read, and later ones are reported. Not watched: no report is asked
+// for, and every part counts as changed until a watched read.
+void ScreenCaptured(bool watch);
 
 }  // namespace lorvex::x11
