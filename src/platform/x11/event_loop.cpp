@@ -151,6 +151,11 @@ int RunMessageLoop(Form& form) {
       if (Native().unloaded) break;
       const bool armed = timer_armed && form.timer().Enabled();
       if (armed && Clock::now() >= next_tick) {
+        // Keys that have just come in (a chord's later keys follow its first
+        // within microseconds) count in this tick, as they always have.
+        XEventsQueued(d, QueuedAfterReading);
+        DispatchQueued();
+        if (Native().unloaded) break;
         Tick(form);
         continue;
       }
