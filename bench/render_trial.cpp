@@ -5,8 +5,10 @@
 //   render: copy the square into a server pixmap and composite it onto the
 //           window with a nearest-neighbour transform (RENDER): no pixels
 //           cross the connection,
+//   floor:  only the pointer query and a 10 x 10 fill: the least a tick
+//           that shows anything can cost,
 // every 10 ms into a 248 x 248 window at the top left, until killed.
-//   lorvex_render_trial shm|render
+//   lorvex_render_trial shm|render|floor
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
@@ -51,6 +53,7 @@ void Wait(timespec& next) {
 
 int main(int argc, char** argv) {
   const bool render = argc > 1 && std::strcmp(argv[1], "render") == 0;
+  const bool floor = argc > 1 && std::strcmp(argv[1], "floor") == 0;
   Display* d = XOpenDisplay(nullptr);
   if (d == nullptr) return 1;
   const Window root = DefaultRootWindow(d);
@@ -63,8 +66,8 @@ int main(int argc, char** argv) {
   values.subwindow_mode = IncludeInferiors;
   const GC gc = XCreateGC(d, window, GCSubwindowMode, &values);
   XShmSegmentInfo in{}, out{};
-  XImage* square = render ? nullptr : SharedImage(d, in, kSide, kSide);
-  XImage* picture = render ? nullptr : SharedImage(d, out, kView, kView);
+  XImage* square = render || floor ? nullptr : SharedImage(d, in, kSide, kSide);
+  XImage* picture = render || floor ? nullptr : SharedImage(d, out, kView, kView);
   Pixmap pixmap = 0;
   Picture source = 0, target = 0;
   if (render) {
@@ -88,7 +91,9 @@ int main(int argc, char** argv) {
     XQueryPointer(d, root, &r, &c, &x, &y, &wx, &wy, &mask);
     const int left = std::clamp(x - kSide / 2, 0, DisplayWidth(d, 0) - kSide);
     const int top = std::clamp(y - kSide / 2, 0, DisplayHeight(d, 0) - kSide);
-    if (render) {
+    if (floor) {
+      XFillRectangle(d, window, gc, 119, 119, 10, 10);
+    } else if (render) {
       XCopyArea(d, root, pixmap, gc, left, top, kSide, kSide, 0, 0);
       XRenderComposite(d, PictOpSrc, source, None, target, 0, 0, 0, 0, 0, 0, kView, kView);
     } else {

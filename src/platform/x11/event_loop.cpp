@@ -101,19 +101,20 @@ void DispatchPending() {
 
 // Waits until the connection has data or `when` comes (never, unarmed), to
 // the nanosecond: a wait rounded down to whole milliseconds would spin.
-void WaitForServerOrTimer(bool armed, Clock::time_point when) {
+// Returns whether data came.
+bool WaitForServerOrTimer(bool armed, Clock::time_point when) {
   pollfd connection{ConnectionNumber(X().display), POLLIN, 0};
   timespec timeout{};
   if (armed) {
     const auto left = when - Clock::now();
-    if (left <= Clock::duration::zero()) return;
+    if (left <= Clock::duration::zero()) return false;
     const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
     timeout.tv_sec = static_cast<time_t>(ns / 1000000000);
     timeout.tv_nsec = static_cast<long>(ns % 1000000000);
   }
-  if (ppoll(&connection, 1, armed ? &timeout : nullptr, nullptr) > 0) {
-    XEventsQueued(X().display, QueuedAfterReading);
-  }
+  if (ppoll(&connection, 1, armed ? &timeout : nullptr, nullptr) <= 0) return false;
+  XEventsQueued(X().display, QueuedAfterReading);
+  return true;
 }
 
 void Tick(Form& form) {
@@ -146,21 +147,25 @@ int RunMessageLoop(Form& form) {
   try {
     // What came before the loop (start-up's round trips) is read once.
     XEventsQueued(d, QueuedAfterReading);
+    bool data_came = false;
     while (!Native().unloaded) {
       DispatchQueued();
       if (Native().unloaded) break;
       const bool armed = timer_armed && form.timer().Enabled();
       if (armed && Clock::now() >= next_tick) {
-        // Keys that have just come in (a chord's later keys follow its first
-        // within microseconds) count in this tick, as they always have.
-        XEventsQueued(d, QueuedAfterReading);
-        DispatchQueued();
-        if (Native().unloaded) break;
+        // After a wake for data, what has come in since (a chord's later keys
+        // follow its first within microseconds) counts in this tick too.
+        if (data_came) {
+          XEventsQueued(d, QueuedAfterReading);
+          DispatchQueued();
+          data_came = false;
+          if (Native().unloaded) break;
+        }
         Tick(form);
         continue;
       }
       SendRequests();
-      WaitForServerOrTimer(armed, next_tick);
+      data_came = WaitForServerOrTimer(armed, next_tick) || data_came;
     }
   } catch (const RuntimeError& error) {
     ReportErrorAndEnd(error);
