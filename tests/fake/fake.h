@@ -60,6 +60,7 @@ struct State {
   std::string app_path;                    // App::Path
   int ticks_in_message_loop = 0;           // RunMessageLoop runs this many ticks
   bool message_pump_raises_timer = false;  // DoEvents dispatches a timer event
+  bool record_calls = true;                // off: calls are not recorded
 
   // Recorded.
   std::vector<Call> calls;
