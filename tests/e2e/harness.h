@@ -10,6 +10,11 @@
 // instantiating the parameterized suites with it (see lorvex_e2e_test.cpp).
 #pragma once
 
+// clang-format off
+// GoogleTest before the X headers, whose macros (None, Bool) it trips on.
+#include <gtest/gtest.h>
+// clang-format on
+
 #include <X11/Xlib.h>
 
 #include <chrono>

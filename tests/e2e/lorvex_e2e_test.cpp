@@ -2,8 +2,12 @@
 // its settings file, its window, its picture of the desktop, its keys, its
 // clicks, its error report. Every case runs against each ProgramUnderTest
 // (INSTANTIATE_TEST_SUITE_P at the end; another build adds its own line).
-#include <X11/Xutil.h>
+// clang-format off
+// GoogleTest before the X headers, whose macros (None, Bool) it trips on.
 #include <gtest/gtest.h>
+// clang-format on
+
+#include <X11/Xutil.h>
 
 #include <memory>
 #include <set>

@@ -1,9 +1,13 @@
 // Cases of the Linux build alone: no window manager, no MIT-SHM, no X
 // server, and an X server that goes away.
+// clang-format off
+// GoogleTest before the X headers, whose macros (None, Bool) it trips on.
+#include <gtest/gtest.h>
+// clang-format on
+
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
-#include <gtest/gtest.h>
 
 #include "harness.h"
 #include "picture.h"
