@@ -1,12 +1,13 @@
 // The end-to-end harness: servers, processes, windows, pixels and input.
 // GoogleTest before the X headers, whose macros (None, Bool) it would trip on.
+#include <gtest/gtest.h>
+
 #include "harness.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>

@@ -2,11 +2,11 @@
 // once at start-up: screen, visual, atoms, MIT-SHM, DPI.
 #pragma once
 
+#include "platform/api.h"  // before the X headers: some api names are macros there
+
 #include <X11/Xlib.h>
 
 #include <cstdint>
-
-#include "platform/api.h"  // before the X headers: some api names are macros there
 
 namespace lorvex::x11 {
 

@@ -3,12 +3,12 @@
 // Made when sizes change, never per tick.
 #pragma once
 
+#include "platform/x11/connection.h"
+
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 
 #include <cstdint>
-
-#include "platform/x11/connection.h"
 
 namespace lorvex::x11 {
 

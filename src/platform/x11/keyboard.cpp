@@ -4,12 +4,12 @@
 // written back as up.
 #include "platform/x11/keyboard.h"
 
+#include "platform/api.h"
+
 #include <X11/XKBlib.h>
 #include <X11/keysym.h>
 
 #include <cstdint>
-
-#include "platform/api.h"
 
 namespace lorvex::x11 {
 namespace {

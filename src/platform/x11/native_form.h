@@ -2,11 +2,11 @@
 // what BOX draws. There is one form per process, so one of these.
 #pragma once
 
-#include <cstdint>
-#include <vector>
-
 #include "platform/toolkit.h"
 #include "platform/x11/image.h"
+
+#include <cstdint>
+#include <vector>
 
 namespace lorvex::x11 {
 
