@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 #include "platform/files.h"
 
@@ -32,25 +31,29 @@ bool SameName(std::string_view a, std::string_view b) {
 }
 
 // One line of the text: its bytes without the line end, and where the next
-// line begins (equal to `end` for a last line without a line end).
+// line begins (equal to `end` for a last line without a line end). CRLF, LF
+// and a lone CR each end a line.
 struct Line {
   std::size_t begin;
   std::size_t end;
   std::size_t next;
 };
 
-std::vector<Line> SplitLines(std::string_view content) {
-  std::vector<Line> lines;
-  std::size_t begin = content.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
-  while (begin < content.size()) {
-    std::size_t next = content.find('\n', begin);
-    next = next == std::string_view::npos ? content.size() : next + 1;
-    std::size_t end = next;
-    while (end > begin && IsLineEnd(content[end - 1])) --end;
-    lines.push_back({begin, end, next});
-    begin = next;
-  }
-  return lines;
+std::size_t FirstLineBegin(std::string_view content) {
+  return content.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
+}
+
+// The line that starts at `begin` (< content.size()). A byte loop, not a
+// search for a set of characters: a file of millions of short lines must
+// cost no more than one pass over its bytes.
+Line LineAt(std::string_view content, std::size_t begin) {
+  const char* const data = content.data();
+  const std::size_t size = content.size();
+  std::size_t end = begin;
+  while (end < size && data[end] != '\n' && data[end] != '\r') ++end;
+  std::size_t next = end;
+  if (next < size) next += data[next] == '\r' && next + 1 < size && data[next + 1] == '\n' ? 2 : 1;
+  return {begin, end, next};
 }
 
 enum class Kind { kBlank, kComment, kSection, kEntry };
@@ -82,29 +85,30 @@ Parsed Parse(std::string_view text) {
 }
 
 // Where a key is, or where it would go.
+// Only these lines are kept, so that a long file costs no memory beyond its
+// text.
 struct Location {
-  std::vector<Line> lines;
-  std::optional<std::size_t> section;  // header line of the first match
-  std::size_t last_entry = 0;          // last entry line of it, or its header
-  std::optional<std::size_t> key;      // first matching key line in it
+  std::optional<Line> section;  // header line of the first match
+  Line last_entry{};            // last entry line of it, or its header
+  std::optional<Line> key;      // first matching key line in it
   std::optional<std::string_view> value;
 };
 
 Location Locate(std::string_view content, std::string_view section, std::string_view key) {
   Location where;
-  where.lines = SplitLines(content);
   section = Trim(section);
   key = Trim(key);
-  for (std::size_t i = 0; i < where.lines.size(); ++i) {
-    const Line& line = where.lines[i];
+  for (std::size_t begin = FirstLineBegin(content); begin < content.size();) {
+    const Line line = LineAt(content, begin);
+    begin = line.next;
     const Parsed parsed = Parse(content.substr(line.begin, line.end - line.begin));
     if (parsed.kind == Kind::kSection) {
       if (where.section) break;
-      if (SameName(parsed.name, section)) where.section = where.last_entry = i;
+      if (SameName(parsed.name, section)) where.section = where.last_entry = line;
     } else if (where.section && parsed.kind == Kind::kEntry) {
-      where.last_entry = i;
+      where.last_entry = line;
       if (!where.key && parsed.has_equals && SameName(parsed.name, key)) {
-        where.key = i;
+        where.key = line;
         where.value = parsed.value;
       }
     }
@@ -120,12 +124,12 @@ std::string Unquote(std::string_view value) {
   return std::string(value);
 }
 
+// The file's own line end: that of its first line that has one (LF for a
+// text without any).
 std::string_view LineEndOf(std::string_view content) {
-  const std::size_t newline = content.find('\n');
-  if (newline != std::string_view::npos && newline > 0 && content[newline - 1] == '\r') {
-    return "\r\n";
-  }
-  return "\n";
+  const std::size_t at = content.find_first_of("\r\n");
+  if (at == std::string_view::npos || content[at] == '\n') return "\n";
+  return at + 1 < content.size() && content[at + 1] == '\n' ? "\r\n" : "\r";
 }
 
 bool HasLineEnd(std::string_view text) {
@@ -134,6 +138,18 @@ bool HasLineEnd(std::string_view text) {
 
 std::string Entry(std::string_view key, std::string_view value) {
   return std::string(key) + "=" + std::string(value);
+}
+
+// `content` with `length` bytes at `at` replaced by `insert`, built in one
+// allocation: a long file is copied once, never twice.
+std::string Spliced(std::string_view content, std::size_t at, std::size_t length,
+                    std::string_view insert) {
+  std::string result;
+  result.reserve(content.size() - length + insert.size());
+  result.append(content.substr(0, at));
+  result.append(insert);
+  result.append(content.substr(at + length));
+  return result;
 }
 
 }  // namespace
@@ -156,23 +172,24 @@ std::string WithValue(std::string_view content, std::string_view section, std::s
                       std::string_view value) {
   const Location where = Locate(content, section, key);
   const std::string_view line_end = LineEndOf(content);
-  std::string result(content);
   if (where.key) {
-    const Line& line = where.lines[*where.key];
-    return result.replace(line.begin, line.end - line.begin, Entry(key, value));
+    const Line& line = *where.key;
+    return Spliced(content, line.begin, line.end - line.begin, Entry(key, value));
   }
+  std::string added;
+  std::size_t at = content.size();
   if (where.section) {
-    const Line& line = where.lines[where.last_entry];
-    std::string added = Entry(key, value) + std::string(line_end);
+    at = where.last_entry.next;
     // The section's last line was the file's last, without a line end.
-    if (line.next == line.end) added.insert(0, line_end);
-    return result.insert(line.next, added);
+    if (where.last_entry.next == where.last_entry.end) added = line_end;
+  } else {
+    if (!content.empty() && content != kByteOrderMark && !IsLineEnd(content.back())) {
+      added = line_end;
+    }
+    added += "[" + std::string(section) + "]" + std::string(line_end);
   }
-  if (!result.empty() && result != kByteOrderMark && !IsLineEnd(result.back())) {
-    result += line_end;
-  }
-  return result + "[" + std::string(section) + "]" + std::string(line_end) + Entry(key, value) +
-         std::string(line_end);
+  added += Entry(key, value) + std::string(line_end);
+  return Spliced(content, at, 0, added);
 }
 
 std::string PosixPath(std::string_view path) {
