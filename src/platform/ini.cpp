@@ -116,12 +116,12 @@ Location Locate(std::string_view content, std::string_view section, std::string_
   return where;
 }
 
-std::string Unquote(std::string_view value) {
+std::string_view Unquote(std::string_view value) {
   if (value.size() >= 2 && value.front() == value.back() &&
       (value.front() == '"' || value.front() == '\'')) {
     value = value.substr(1, value.size() - 2);
   }
-  return std::string(value);
+  return value;
 }
 
 // The file's own line end: that of its first line that has one (LF for a
@@ -158,7 +158,7 @@ std::optional<std::string> FindValue(std::string_view content, std::string_view 
                                      std::string_view key) {
   const Location where = Locate(content, section, key);
   if (!where.value) return std::nullopt;
-  return Unquote(*where.value);
+  return std::string(Unquote(*where.value));
 }
 
 bool IsWritableEntry(std::string_view section, std::string_view key, std::string_view value) {
@@ -200,17 +200,20 @@ std::string PosixPath(std::string_view path) {
 
 std::int32_t GetString(std::string_view section, std::string_view key,
                        std::string_view default_value, char* buffer, std::int32_t size,
-                       std::string_view path) {
+                       std::string_view path, files::ReadResult* read) {
   if (buffer == nullptr || size <= 0) return 0;
   std::string content;
-  std::optional<std::string> value;
-  if (files::ReadWholeFile(PosixPath(path), content) == files::ReadResult::kRead) {
-    value = FindValue(content, section, key);
-  }
-  if (!value) {
+  const files::ReadResult result = files::ReadWholeFile(PosixPath(path), content);
+  if (read != nullptr) *read = result;
+  // A view into the file's text, not a copy: a long value costs no more.
+  std::optional<std::string_view> value;
+  if (result == files::ReadResult::kRead) value = Locate(content, section, key).value;
+  if (value) {
+    value = Unquote(*value);
+  } else {
     // As Windows does: trailing blanks of a default do not count.
     while (!default_value.empty() && IsBlank(default_value.back())) default_value.remove_suffix(1);
-    value = std::string(default_value);
+    value = default_value;
   }
   const std::size_t count = std::min(value->size(), static_cast<std::size_t>(size) - 1);
   std::memcpy(buffer, value->data(), count);

@@ -20,6 +20,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/files.h"
+
 namespace lorvex::ini {
 
 // The value of `key` in `section` of the file text `content`, or nothing.
@@ -49,9 +51,10 @@ std::string PosixPath(std::string_view path);
 // GetPrivateProfileStringA: copies the value, or `default_value` (less its
 // trailing blanks) when the file, section or key is absent, into `buffer`:
 // at most size - 1 bytes, then a NUL. Returns the count before the NUL.
+// `read`, when given, tells what became of reading the file.
 std::int32_t GetString(std::string_view section, std::string_view key,
                        std::string_view default_value, char* buffer, std::int32_t size,
-                       std::string_view path);
+                       std::string_view path, files::ReadResult* read = nullptr);
 
 // WritePrivateProfileStringA: creates the file, the section or the key as
 // needed, or replaces the key's value. False, with the file unchanged, when

@@ -23,6 +23,8 @@ std::string Describe(std::int32_t number) {
       return "Division by zero";
     case kTypeMismatch:
       return "Type mismatch";
+    case kPathFileAccessError:
+      return "Path/File access error";
     case kInvalidPropertyValue:
       return "Invalid property value";
     default:
@@ -135,6 +137,10 @@ void RaiseOverflow(std::string what_failed) {
 void RaiseInvalidPropertyValue(std::string what_failed) {
   throw RuntimeError(kInvalidPropertyValue, Describe(kInvalidPropertyValue),
                      std::move(what_failed));
+}
+
+void RaisePathFileAccessError(std::string what_failed) {
+  throw RuntimeError(kPathFileAccessError, Describe(kPathFileAccessError), std::move(what_failed));
 }
 
 std::int16_t Add16(std::int16_t a, std::int16_t b) {
