@@ -121,6 +121,8 @@ class RunningProgram {
   // signal; nothing while it still runs.
   std::optional<int> WaitForExit(std::chrono::milliseconds deadline = kDeadline);
   bool running();
+  // Ends it at once with SIGKILL, as a crash or a power cut would.
+  void Kill();
   std::string Stderr() const;
 
  private:

@@ -9,6 +9,15 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "harness.h"
 #include "picture.h"
 
@@ -20,6 +29,51 @@ constexpr Point kAway{700, 550};  // well clear of a window placed at the top le
 void WriteFastSettings(const TestDirectory& directory) {
   WriteFile(directory.app() / "Lorvex.ini",
             Lines({"[System]", "IntervalTime=20", "ZoomRate=4", "ViewSize=8"}, "\n"));
+}
+
+// Killed at any moment of its start, the program leaves the settings file as
+// it was or as one of its complete writes made it (each of the three keys is
+// one write, and each gives a file of the same meaning), and no temporary
+// file.
+TEST(X11Only, KilledDuringItsStartItLeavesACompleteFileAndNoTemporaryFile) {
+  XServer server(/*with_window_manager=*/false);
+  ASSERT_TRUE(server.ok());
+  TestDirectory directory;
+  const std::filesystem::path file = directory.app() / "Lorvex.ini";
+  const std::string old_file = "; mine\r\n[System]\r\nZoomRate=04\r";
+  const std::vector<std::string> complete = {
+      old_file,
+      "; mine\r\n[System]\r\nZoomRate=04\rIntervalTime=100\r\n",
+      "; mine\r\n[System]\r\nZoomRate=4\rIntervalTime=100\r\n",
+      "; mine\r\n[System]\r\nZoomRate=4\rIntervalTime=100\r\nViewSize=16\r\n",
+  };
+  const unsigned seed = std::random_device()();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<int> moment_us(0, 40000);
+  int outcomes[4] = {};
+  for (int kill = 0; kill < 200; ++kill) {
+    WriteFile(file, old_file);
+    const int after_us = moment_us(random);
+    {
+      RunningProgram running(X11Program(), directory, server.name());
+      std::this_thread::sleep_for(std::chrono::microseconds(after_us));
+      running.Kill();
+    }
+    const std::string now = ReadFile(file);
+    const auto found = std::find(complete.begin(), complete.end(), now);
+    ASSERT_NE(found, complete.end()) << "killed after " << after_us << " us: " << now;
+    ++outcomes[found - complete.begin()];
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(directory.app())) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    ASSERT_EQ(names, (std::vector<std::string>{"Lorvex.ini", "lorvex"}))
+        << "killed after " << after_us << " us";
+  }
+  std::printf("old file %d, after one write %d, two %d, all three %d\n", outcomes[0], outcomes[1],
+              outcomes[2], outcomes[3]);
 }
 
 TEST(X11Only, WithoutAWindowManagerTheWindowTakesTheFocusAndWorks) {
