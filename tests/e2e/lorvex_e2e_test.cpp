@@ -283,11 +283,13 @@ TEST_P(LorvexTest, BadSettingEndsWithTheReportAndLeavesTheFile) {
       {"ZoomRate=", "ZoomRate"},
       {"ViewSize=40000", "ViewSize"},
       {"IntervalTime=12x", "IntervalTime"},
-      // These pass the conversion and are written back as they stand, so the
-      // file is unchanged too; the layout refuses them.
+      // These pass the conversion and the layout or the timer refuses them:
+      // nothing is written, not even the plain form of a value.
       {"ZoomRate=-3", "BOX.Width"},
-      {"ZoomRate=1057", "Overflow"},
+      {"ZoomRate=01057", "ZoomRate = \"01057\" and ViewSize = \"16\" give a window"},
       {"ZoomRate=1056", "Out of memory"},
+      {"ViewSize=2000", "ViewSize = \"2000\" give a window that cannot be laid out"},
+      {"IntervalTime=00", "IntervalTime = \"00\" is refused"},
   };
   for (const BadSetting& c : cases) {
     SCOPED_TRACE(c.line);

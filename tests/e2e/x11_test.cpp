@@ -76,6 +76,31 @@ TEST(X11Only, KilledDuringItsStartItLeavesACompleteFileAndNoTemporaryFile) {
               outcomes[2], outcomes[3]);
 }
 
+// A 300-digit value once pushed the file name, the range and the error
+// number off both edges of the screen.
+TEST(X11Only, ErrorDialogFitsTheScreenAndStandardErrorHasTheWholeValue) {
+  XServer server;
+  ASSERT_TRUE(server.ok());
+  TestDirectory directory;
+  const std::string value = std::string(295, '0') + "40000";
+  WriteFile(directory.app() / "Lorvex.ini", Lines({"[System]", "ViewSize=" + value}, "\n"));
+  RunningProgram running(X11Program(), directory, server.name());
+  const Window dialog = WaitForWindow(server.display(), "Lorvex");
+  ASSERT_NE(dialog, 0u) << running.Stderr();
+  const Rect r = WindowRect(server.display(), dialog);
+  EXPECT_GE(r.x, 0);
+  EXPECT_GE(r.y, 0);
+  EXPECT_LE(r.x + r.width, server.width()) << "the dialog is wider than the screen";
+  EXPECT_LE(r.y + r.height, server.height());
+  XSetInputFocus(server.display(), dialog, RevertToParent, CurrentTime);
+  XSync(server.display(), False);
+  EXPECT_TRUE(WaitForFocus(server.display(), dialog));
+  TapKeys(server.display(), {"Return"});
+  EXPECT_EQ(running.WaitForExit(), 1);
+  EXPECT_NE(running.Stderr().find("ViewSize = \"" + value + "\" does not fit"), std::string::npos)
+      << running.Stderr();
+}
+
 TEST(X11Only, WithoutAWindowManagerTheWindowTakesTheFocusAndWorks) {
   XServer server(/*with_window_manager=*/false);
   ASSERT_TRUE(server.ok());

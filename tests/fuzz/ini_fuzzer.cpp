@@ -185,7 +185,7 @@ void Run(std::string_view section, std::string_view key, std::string_view value,
   Check(read && *read == ReadBack(value), "a successful write reads back");
   std::vector<char> buffer(value.size() + 2);
   const std::int32_t count =
-      lorvex::ini::GetString(section, key, "\x01absent", buffer.data(),
+      lorvex::ini::GetString(section, key, "\x01" "absent", buffer.data(),
                              static_cast<std::int32_t>(buffer.size()), file.string());
   Check(std::string(buffer.data(), static_cast<std::size_t>(count)) == ReadBack(value),
         "the profile function reads the written value back");
