@@ -189,6 +189,9 @@ std::string WithValue(std::string_view content, std::string_view section, std::s
     added += "[" + std::string(section) + "]" + std::string(line_end);
   }
   added += Entry(key, value) + std::string(line_end);
+  // A lone CR before a line that is blank with LF would read as one CRLF
+  // and swallow that line: the added line then ends with CRLF.
+  if (line_end == "\r" && at < content.size() && content[at] == '\n') added += '\n';
   return Spliced(content, at, 0, added);
 }
 

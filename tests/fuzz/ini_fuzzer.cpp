@@ -28,8 +28,31 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The texts of the case at hand, shown when an invariant breaks.
+std::string shown_before, shown_after;
+
+std::string Escaped(const std::string& text) {
+  std::string escaped;
+  for (const char byte : text) {
+    const auto c = static_cast<unsigned char>(byte);
+    if (c == '\n') {
+      escaped += "\\n";
+    } else if (c == '\r') {
+      escaped += "\\r";
+    } else if (c < 0x20 || c >= 0x7F) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      escaped += hex;
+    } else {
+      escaped += static_cast<char>(c);
+    }
+  }
+  return escaped;
+}
+
 [[noreturn]] void Fail(const char* invariant) {
-  std::fprintf(stderr, "invariant broken: %s\n", invariant);
+  std::fprintf(stderr, "invariant broken: %s\nbefore: %s\nafter:  %s\n", invariant,
+               Escaped(shown_before).c_str(), Escaped(shown_after).c_str());
   std::abort();
 }
 
@@ -175,6 +198,8 @@ void Run(std::string_view section, std::string_view key, std::string_view value,
 
   const bool written = lorvex::ini::WriteString(section, key, value, file.string());
   const std::string after = ReadAll(file);
+  shown_before = before;
+  shown_after = after;
   Check(Listing() == (written ? std::vector<std::string>{"Lorvex.ini"} : listing),
         "no stray files");
   if (!written) {
@@ -184,9 +209,11 @@ void Run(std::string_view section, std::string_view key, std::string_view value,
   const std::optional<std::string> read = lorvex::ini::FindValue(after, section, key);
   Check(read && *read == ReadBack(value), "a successful write reads back");
   std::vector<char> buffer(value.size() + 2);
-  const std::int32_t count =
-      lorvex::ini::GetString(section, key, "\x01" "absent", buffer.data(),
-                             static_cast<std::int32_t>(buffer.size()), file.string());
+  const std::int32_t count = lorvex::ini::GetString(
+      section, key,
+      "\x01"
+      "absent",
+      buffer.data(), static_cast<std::int32_t>(buffer.size()), file.string());
   Check(std::string(buffer.data(), static_cast<std::size_t>(count)) == ReadBack(value),
         "the profile function reads the written value back");
 

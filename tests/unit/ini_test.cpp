@@ -225,6 +225,8 @@ const WriteCase kWriteCases[] = {
      "[System]\rZoomRate=8\rViewSize=9\r"},
     {"ReplaceBeforeLoneCrKeepsNextLine", "[System]\nZoomRate=4\rViewSize=16\n", "System",
      "ZoomRate", "8", "[System]\nZoomRate=8\rViewSize=16\n"},
+    {"AddInCrFileBeforeLfLineEndsWithCrLf", "[System]\rA=1\r\n\n[Other]\r", "System", "B", "2",
+     "[System]\rA=1\r\nB=2\r\n\n[Other]\r"},
     {"NewSectionInCrOnlyFile", "[Other]\rA=1", "System", "ViewSize", "16",
      "[Other]\rA=1\r[System]\rViewSize=16\r"},
     {"ByteOrderMarkKept", "\xEF\xBB\xBF[System]\nA=1\n", "System", "A", "2",
