@@ -3,7 +3,9 @@
 // posix/files.cpp.
 #pragma once
 
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 namespace lorvex::files {
 
@@ -14,7 +16,8 @@ enum class ReadResult {
   kFailed,      // it is there but cannot be read (a directory, no permission)
 };
 
-// Reads the whole file at `path` into `content` (cleared first), without
+// Reads the whole file at `path` into `content` (cleared first, its
+// capacity kept), without
 // ever blocking on what is not a regular file.
 ReadResult ReadWholeFile(const std::string& path, std::string& content);
 
@@ -26,6 +29,12 @@ ReadResult ReadWholeFile(const std::string& path, std::string& content);
 // symbolic link stays a link and its target is replaced. No temporary file
 // is left behind, and those a killed writer left are removed. Returns false,
 // with nothing changed, on any failure.
-bool ReplaceFileAtomically(const std::string& path, const std::string& content);
+// The new content is given as pieces, written one after the other.
+bool ReplaceFileAtomically(const std::string& path,
+                           std::initializer_list<std::string_view> content);
+
+// Whether ReplaceFileAtomically would replace the file at `path` (or create
+// it), without touching anything.
+bool MayReplace(const std::string& path);
 
 }  // namespace lorvex::files

@@ -43,17 +43,36 @@ std::size_t FirstLineBegin(std::string_view content) {
   return content.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
 }
 
-// The line that starts at `begin` (< content.size()). A byte loop, not a
-// search for a set of characters: a file of millions of short lines must
-// cost no more than one pass over its bytes.
+// The line that starts at `begin` (< content.size()), its end found with
+// memchr, so that a long line costs no more than a pass over its bytes.
 Line LineAt(std::string_view content, std::size_t begin) {
   const char* const data = content.data();
   const std::size_t size = content.size();
-  std::size_t end = begin;
-  while (end < size && data[end] != '\n' && data[end] != '\r') ++end;
+  const void* newline = std::memchr(data + begin, '\n', size - begin);
+  const std::size_t lf = newline != nullptr ? static_cast<const char*>(newline) - data : size;
+  const void* cr = std::memchr(data + begin, '\r', lf - begin);
+  const std::size_t end = cr != nullptr ? static_cast<const char*>(cr) - data : lf;
   std::size_t next = end;
   if (next < size) next += data[next] == '\r' && next + 1 < size && data[next + 1] == '\n' ? 2 : 1;
   return {begin, end, next};
+}
+
+// The first line at or after `begin` (a line start) whose first non-blank
+// character is `[`, or content.size(). Until the section is found only such
+// lines matter, and memchr passes over all the others (blank lines,
+// comments, other keys) at the speed of memory.
+std::size_t NextBracketLine(std::string_view content, std::size_t begin) {
+  const char* const data = content.data();
+  for (std::size_t from = begin; from < content.size();) {
+    const void* found = std::memchr(data + from, '[', content.size() - from);
+    if (found == nullptr) break;
+    const std::size_t bracket = static_cast<const char*>(found) - data;
+    std::size_t line = bracket;
+    while (line > begin && IsBlank(data[line - 1])) --line;
+    if (line == begin || IsLineEnd(data[line - 1])) return line;
+    from = bracket + 1;
+  }
+  return content.size();
 }
 
 enum class Kind { kBlank, kComment, kSection, kEntry };
@@ -99,6 +118,10 @@ Location Locate(std::string_view content, std::string_view section, std::string_
   section = Trim(section);
   key = Trim(key);
   for (std::size_t begin = FirstLineBegin(content); begin < content.size();) {
+    if (!where.section) {
+      begin = NextBracketLine(content, begin);
+      if (begin == content.size()) break;
+    }
     const Line line = LineAt(content, begin);
     begin = line.next;
     const Parsed parsed = Parse(content.substr(line.begin, line.end - line.begin));
@@ -107,9 +130,11 @@ Location Locate(std::string_view content, std::string_view section, std::string_
       if (SameName(parsed.name, section)) where.section = where.last_entry = line;
     } else if (where.section && parsed.kind == Kind::kEntry) {
       where.last_entry = line;
-      if (!where.key && parsed.has_equals && SameName(parsed.name, key)) {
+      if (parsed.has_equals && SameName(parsed.name, key)) {
+        // The first key wins; nothing after it matters.
         where.key = line;
         where.value = parsed.value;
+        break;
       }
     }
   }
@@ -152,6 +177,48 @@ std::string Spliced(std::string_view content, std::size_t at, std::size_t length
   return result;
 }
 
+// One change of the text: `length` bytes at `at` become `insert`.
+struct Edit {
+  std::size_t at;
+  std::size_t length;
+  std::string insert;
+};
+
+Edit EditFor(std::string_view content, std::string_view section, std::string_view key,
+             std::string_view value) {
+  const Location where = Locate(content, section, key);
+  const std::string_view line_end = LineEndOf(content);
+  if (where.key) {
+    const Line& line = *where.key;
+    return {line.begin, line.end - line.begin, Entry(key, value)};
+  }
+  std::string added;
+  std::size_t at = content.size();
+  if (where.section) {
+    at = where.last_entry.next;
+    // The section's last line was the file's last, without a line end.
+    if (where.last_entry.next == where.last_entry.end) added = line_end;
+  } else {
+    if (!content.empty() && content != kByteOrderMark && !IsLineEnd(content.back())) {
+      added = line_end;
+    }
+    added += "[" + std::string(section) + "]" + std::string(line_end);
+  }
+  added += Entry(key, value) + std::string(line_end);
+  // A lone CR before a line that is blank with LF would read as one CRLF
+  // and swallow that line: the added line then ends with CRLF.
+  if (line_end == "\r" && at < content.size() && content[at] == '\n') added += '\n';
+  return {at, 0, added};
+}
+
+// The file's text, read into one buffer that every call reuses: a long
+// file's memory is touched once per process, not once per call (fresh pages
+// are what costs most).
+std::string& FileText() {
+  static std::string text;
+  return text;
+}
+
 }  // namespace
 
 std::optional<std::string> FindValue(std::string_view content, std::string_view section,
@@ -170,29 +237,8 @@ bool IsWritableEntry(std::string_view section, std::string_view key, std::string
 
 std::string WithValue(std::string_view content, std::string_view section, std::string_view key,
                       std::string_view value) {
-  const Location where = Locate(content, section, key);
-  const std::string_view line_end = LineEndOf(content);
-  if (where.key) {
-    const Line& line = *where.key;
-    return Spliced(content, line.begin, line.end - line.begin, Entry(key, value));
-  }
-  std::string added;
-  std::size_t at = content.size();
-  if (where.section) {
-    at = where.last_entry.next;
-    // The section's last line was the file's last, without a line end.
-    if (where.last_entry.next == where.last_entry.end) added = line_end;
-  } else {
-    if (!content.empty() && content != kByteOrderMark && !IsLineEnd(content.back())) {
-      added = line_end;
-    }
-    added += "[" + std::string(section) + "]" + std::string(line_end);
-  }
-  added += Entry(key, value) + std::string(line_end);
-  // A lone CR before a line that is blank with LF would read as one CRLF
-  // and swallow that line: the added line then ends with CRLF.
-  if (line_end == "\r" && at < content.size() && content[at] == '\n') added += '\n';
-  return Spliced(content, at, 0, added);
+  const Edit edit = EditFor(content, section, key, value);
+  return Spliced(content, edit.at, edit.length, edit.insert);
 }
 
 std::string PosixPath(std::string_view path) {
@@ -205,7 +251,7 @@ std::int32_t GetString(std::string_view section, std::string_view key,
                        std::string_view default_value, char* buffer, std::int32_t size,
                        std::string_view path, files::ReadResult* read) {
   if (buffer == nullptr || size <= 0) return 0;
-  std::string content;
+  std::string& content = FileText();
   const files::ReadResult result = files::ReadWholeFile(PosixPath(path), content);
   if (read != nullptr) *read = result;
   // A view into the file's text, not a copy: a long value costs no more.
@@ -228,9 +274,18 @@ bool WriteString(std::string_view section, std::string_view key, std::string_vie
                  std::string_view path) {
   const std::string native = PosixPath(path);
   if (native.empty() || !IsWritableEntry(section, key, value)) return false;
-  std::string content;
-  if (files::ReadWholeFile(native, content) == files::ReadResult::kFailed) return false;
-  return files::ReplaceFileAtomically(native, WithValue(content, section, key, value));
+  std::string& text = FileText();
+  const files::ReadResult read = files::ReadWholeFile(native, text);
+  if (read != files::ReadResult::kRead && read != files::ReadResult::kAbsent) return false;
+  const std::string_view content = text;
+  const Edit edit = EditFor(content, section, key, value);
+  // The same bytes again: the file is not rewritten (a long file costs a
+  // full write and a flush to disk), but the answer is the one a write
+  // would give.
+  if (content.substr(edit.at, edit.length) == edit.insert) return files::MayReplace(native);
+  // Written in pieces from the text as read: no second copy of it.
+  return files::ReplaceFileAtomically(
+      native, {content.substr(0, edit.at), edit.insert, content.substr(edit.at + edit.length)});
 }
 
 }  // namespace lorvex::ini

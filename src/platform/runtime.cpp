@@ -98,7 +98,11 @@ std::int64_t ParseWhole(std::string_view text, std::string_view subject, const W
     throw RuntimeError(kTypeMismatch, Describe(kTypeMismatch),
                        Subject(subject, text) + " is not a whole number " + Range(width));
   }
-  return CheckFits(negative ? -magnitude : magnitude, width, Subject(subject, text));
+  const std::int64_t value = negative ? -magnitude : magnitude;
+  // The report's text is made only on failure: the value may be long.
+  if (value < width.min || value > width.max)
+    RaiseOverflow(DoesNotFit(Subject(subject, text), width));
+  return value;
 }
 
 std::string FloatText(double value) {

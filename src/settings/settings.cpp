@@ -1,5 +1,7 @@
 // LoadSettings and SaveSettings: the three settings read from "Lorvex.ini"
 // beside the executable, then written straight back in the system's own form.
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -35,11 +37,15 @@ std::string SettingSubject(const std::string& ini_file, const char* key) {
 std::string WholeSetting(const char* key, const std::string& ini_file) {
   std::string value = frmMain::GetProFile(kSection, key, DefaultOf(key), ini_file);
   for (std::int32_t size = 4096; value.size() >= kReadBufferValue; size *= 4) {
-    std::string buffer(static_cast<std::string::size_type>(size), ' ');
+    // The buffer becomes the value: a long one is held once, not twice.
+    value.clear();
+    value.shrink_to_fit();
+    value.assign(static_cast<std::size_t>(size), ' ');
     const std::int32_t count = api::GetPrivateProfileStringA(kSection, key, DefaultOf(key),
-                                                             buffer.data(), size, ini_file.c_str());
-    buffer.resize(static_cast<std::string::size_type>(count));
-    value = frmMain::NullCut(buffer);
+                                                             value.data(), size, ini_file.c_str());
+    // Cut at the first NUL as NullCut does, without its 16-bit position.
+    value.resize(static_cast<std::size_t>(count));
+    value.resize(std::min(value.size(), value.find('\0')));
     // The last try holds 256 MiB; anything longer is judged on what came back.
     if (count < size - 1 || size >= (1 << 28)) break;
   }

@@ -12,7 +12,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace lorvex::files {
 namespace {
@@ -71,13 +73,15 @@ bool WritableDirectory(const std::string& directory) {
   return stat(directory.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && MayWrite(directory, st);
 }
 
-bool WriteAll(int fd, const std::string& content) {
-  std::string::size_type done = 0;
-  while (done < content.size()) {
-    const ssize_t written = write(fd, content.data() + done, content.size() - done);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    done += static_cast<std::string::size_type>(written);
+bool WriteAll(int fd, std::initializer_list<std::string_view> content) {
+  for (const std::string_view piece : content) {
+    std::string_view::size_type done = 0;
+    while (done < piece.size()) {
+      const ssize_t written = write(fd, piece.data() + done, piece.size() - done);
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) return false;
+      done += static_cast<std::string_view::size_type>(written);
+    }
   }
   return true;
 }
@@ -139,7 +143,8 @@ bool TakeOverAttributes(int fd, const struct stat& old) {
 }
 
 // Writes the temporary file completely, with the final attributes, to disk.
-bool FillTemporary(FileDescriptor& fd, const std::string& content, const struct stat* old) {
+bool FillTemporary(FileDescriptor& fd, std::initializer_list<std::string_view> content,
+                   const struct stat* old) {
   if (!WriteAll(fd.get(), content)) return false;
   if (old != nullptr && !TakeOverAttributes(fd.get(), *old)) return false;
   return fsync(fd.get()) == 0;
@@ -186,7 +191,8 @@ int CreateNamed(const std::string& directory, const std::string& base, mode_t mo
 // on disk, under a temporary name (in `temporary`). On failure nothing is
 // left behind.
 bool WriteTemporary(const std::string& directory, const std::string& base,
-                    const std::string& content, const struct stat* old, std::string& temporary) {
+                    std::initializer_list<std::string_view> content, const struct stat* old,
+                    std::string& temporary) {
   // A new file takes the usual mode less the umask; an old file's contents
   // stay private until the temporary has the old file's mode.
   const mode_t mode = old != nullptr ? 0600 : 0666;
@@ -238,25 +244,50 @@ ReadResult ReadWholeFile(const std::string& path, std::string& content) {
   }
 }
 
-bool ReplaceFileAtomically(const std::string& path, const std::string& content) {
-  std::string target;
-  if (path.empty() || !ResolveTarget(path, target)) return false;
-  struct stat old;
-  const bool exists = stat(target.c_str(), &old) == 0;
-  if (!exists && errno != ENOENT) return false;
-  if (exists && (!S_ISREG(old.st_mode) || !MayWrite(target, old))) return false;
-  const std::string directory = DirectoryOf(target);
-  const std::string base = target.substr(target.rfind('/') + 1);
-  if (base.empty() || !WritableDirectory(directory)) return false;
+namespace {
 
-  RemoveStaleTemporaries(directory, base);
+// What a replacement works on, once the checks have passed.
+struct Replacement {
+  std::string target;  // the file itself, a symbolic link followed
+  std::string directory;
+  std::string base;
+  std::optional<struct stat> old;  // nothing: there is no file yet
+};
+
+std::optional<Replacement> CheckedReplacement(const std::string& path) {
+  Replacement r;
+  if (path.empty() || !ResolveTarget(path, r.target)) return std::nullopt;
+  struct stat old;
+  if (stat(r.target.c_str(), &old) == 0) {
+    if (!S_ISREG(old.st_mode) || !MayWrite(r.target, old)) return std::nullopt;
+    r.old = old;
+  } else if (errno != ENOENT) {
+    return std::nullopt;
+  }
+  r.directory = DirectoryOf(r.target);
+  r.base = r.target.substr(r.target.rfind('/') + 1);
+  if (r.base.empty() || !WritableDirectory(r.directory)) return std::nullopt;
+  return r;
+}
+
+}  // namespace
+
+bool MayReplace(const std::string& path) { return CheckedReplacement(path).has_value(); }
+
+bool ReplaceFileAtomically(const std::string& path,
+                           std::initializer_list<std::string_view> content) {
+  const std::optional<Replacement> r = CheckedReplacement(path);
+  if (!r) return false;
+  RemoveStaleTemporaries(r->directory, r->base);
   std::string temporary;
-  if (!WriteTemporary(directory, base, content, exists ? &old : nullptr, temporary)) return false;
-  if (rename(temporary.c_str(), target.c_str()) != 0) {
+  if (!WriteTemporary(r->directory, r->base, content, r->old ? &*r->old : nullptr, temporary)) {
+    return false;
+  }
+  if (rename(temporary.c_str(), r->target.c_str()) != 0) {
     unlink(temporary.c_str());
     return false;
   }
-  SyncDirectory(directory);
+  SyncDirectory(r->directory);
   return true;
 }
 
