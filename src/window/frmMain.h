@@ -40,8 +40,6 @@ class frmMain : public Form {
 
   // Start-up steps 3 to 12: BOX, VIEW and the window sized from the settings.
   void LayOut();
-  // Whether LayOut accepts these two settings; the layout is left undone.
-  bool LaysOut(std::int16_t zoom_rate, std::int16_t view_size);
   // A failure of the layout or the timer, said in terms of the settings.
   [[noreturn]] void RaiseLayoutRefused(const class RuntimeError& error);
   [[noreturn]] void RaiseIntervalRefused(const class RuntimeError& error);

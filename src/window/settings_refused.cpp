@@ -41,6 +41,28 @@ std::optional<Range> AcceptedRange(std::int16_t inside, Fits fits) {
   return Range{static_cast<std::int16_t>(good), most};
 }
 
+// Both backends refuse a picture of more than this (x11/image.cpp,
+// win32/picture_box.cpp); a picture that big is larger than any screen.
+constexpr std::int64_t kMostImageBytes = 512LL * 1024 * 1024;
+
+bool Fits16(std::int64_t value) { return value >= kLeast && value <= kMost; }
+
+// Whether Form_Load's layout takes these two settings: its 16-bit steps
+// without overflow, no negative size, and a picture the backends make. Worked
+// out, not tried: trying would make the backends build every picture.
+bool LaysOut(std::int64_t zoom_rate, std::int64_t view_size) {
+  const std::int64_t box = zoom_rate + 2;
+  if (!Fits16(box) || box < 0) return false;
+  const std::int64_t left = view_size - 1;
+  if (!Fits16(left) || !Fits16(left * zoom_rate) || !Fits16(left * zoom_rate - 1)) return false;
+  const std::int64_t across = view_size * 2;
+  if (!Fits16(across) || !Fits16(across - 1) || !Fits16((across - 1) * zoom_rate)) return false;
+  const std::int64_t view = (across - 1) * zoom_rate + 4;
+  if (!Fits16(view) || view < 0) return false;
+  const std::int64_t inner = view - 4;
+  return inner <= 0 || inner * inner * 4 <= kMostImageBytes;
+}
+
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 // "with ViewSize 16, ZoomRate may be 0 to 1056"
@@ -53,21 +75,6 @@ std::string Accepted(const char* given, std::int16_t value, const char* other,
 }
 
 }  // namespace
-
-bool frmMain::LaysOut(std::int16_t zoom_rate, std::int16_t view_size) {
-  const std::pair<std::int16_t, std::int16_t> read{ZoomRate, ViewSize};
-  ZoomRate = zoom_rate;
-  ViewSize = view_size;
-  bool fits = true;
-  try {
-    LayOut();
-  } catch (const RuntimeError&) {
-    fits = false;
-  }
-  ZoomRate = read.first;
-  ViewSize = read.second;
-  return fits;
-}
 
 void frmMain::RaiseLayoutRefused(const RuntimeError& error) {
   const std::int16_t zoom_rate = ZoomRate, view_size = ViewSize;

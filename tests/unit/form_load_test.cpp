@@ -38,25 +38,25 @@ const LayoutCase kLayoutCases[] = {
     {"ZoomOverflowsAddingBorder", "ZoomRate=1057\n", 15, std::nullopt, kOverflow,
      "ZoomRate = \"1057\" and ViewSize = \"16\" give a window that cannot be laid out (32767 + "
      "4 does not fit a 16-bit whole number (-32768 to 32767)); with ViewSize 16, ZoomRate may be "
-     "0 to 1056, and with ZoomRate 1057, ViewSize may be 1 to 15"},
+     "0 to 373, and with ZoomRate 1057, ViewSize may be 1 to 5"},
     {"ViewOverflowsMultiplying", "ViewSize=2049\n", 15, std::nullopt, kOverflow,
      "ZoomRate = \"8\" and ViewSize = \"2049\" give a window that cannot be laid out (4097 * 8 "
      "does not fit a 16-bit whole number (-32768 to 32767)); with ViewSize 2049, ZoomRate may be "
-     "0 to 7, and with ZoomRate 8, ViewSize may be 1 to 2048"},
+     "0 to 2, and with ZoomRate 8, ViewSize may be 1 to 724"},
     {"ZoomOverflowsAtFirstStepNamedAsWritten", "ZoomRate=032766\n", 15, std::nullopt, kOverflow,
      "ZoomRate = \"032766\" and ViewSize = \"16\" give a window that cannot be laid out (32766 + "
      "2 does not fit a 16-bit whole number (-32768 to 32767)); with ViewSize 16, ZoomRate may be "
-     "0 to 1056, and with ZoomRate 32766, no ViewSize fits"},
+     "0 to 373, and with ZoomRate 32766, no ViewSize fits"},
     {"LongValueReportedWhole", "ViewSize=" + std::string(296, '0') + "2049\n", 15, std::nullopt,
      kOverflow,
      "ZoomRate = \"8\" and ViewSize = \"" + std::string(296, '0') +
          "2049\" give a window that cannot be laid out (4097 * 8 does not fit a 16-bit whole "
-         "number (-32768 to 32767)); with ViewSize 2049, ZoomRate may be 0 to 7, and with "
-         "ZoomRate 8, ViewSize may be 1 to 2048"},
+         "number (-32768 to 32767)); with ViewSize 2049, ZoomRate may be 0 to 2, and with "
+         "ZoomRate 8, ViewSize may be 1 to 724"},
     {"NegativeZoomRefused", "ZoomRate=-1\n", 15, std::nullopt, kInvalidPropertyValue,
      "ZoomRate = \"-1\" and ViewSize = \"16\" give a window that cannot be laid out (VIEW.Width "
-     "= -27: a size cannot be negative); with ViewSize 16, ZoomRate may be 0 to 1056, and with "
-     "ZoomRate -1, ViewSize may be -16381 to 2"},
+     "= -27: a size cannot be negative); with ViewSize 16, ZoomRate may be 0 to 373, and with "
+     "ZoomRate -1, ViewSize may be -5792 to 2"},
     {"ZeroIntervalRefused", "IntervalTime=00\n", 15, std::nullopt, kInvalidPropertyValue,
      "IntervalTime = \"00\" is refused: the timer interval must be 1 millisecond or more "
      "(IntervalTime 1 to 2147483647)"},
