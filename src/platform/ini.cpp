@@ -43,15 +43,20 @@ std::size_t FirstLineBegin(std::string_view content) {
   return content.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
 }
 
+// Where memchr found a byte, counted from `data`.
+std::size_t OffsetOf(const void* found, const char* data) {
+  return static_cast<std::size_t>(static_cast<const char*>(found) - data);
+}
+
 // The line that starts at `begin` (< content.size()), its end found with
 // memchr, so that a long line costs no more than a pass over its bytes.
 Line LineAt(std::string_view content, std::size_t begin) {
   const char* const data = content.data();
   const std::size_t size = content.size();
   const void* newline = std::memchr(data + begin, '\n', size - begin);
-  const std::size_t lf = newline != nullptr ? static_cast<const char*>(newline) - data : size;
+  const std::size_t lf = newline != nullptr ? OffsetOf(newline, data) : size;
   const void* cr = std::memchr(data + begin, '\r', lf - begin);
-  const std::size_t end = cr != nullptr ? static_cast<const char*>(cr) - data : lf;
+  const std::size_t end = cr != nullptr ? OffsetOf(cr, data) : lf;
   std::size_t next = end;
   if (next < size) next += data[next] == '\r' && next + 1 < size && data[next + 1] == '\n' ? 2 : 1;
   return {begin, end, next};
@@ -66,7 +71,7 @@ std::size_t NextBracketLine(std::string_view content, std::size_t begin) {
   for (std::size_t from = begin; from < content.size();) {
     const void* found = std::memchr(data + from, '[', content.size() - from);
     if (found == nullptr) break;
-    const std::size_t bracket = static_cast<const char*>(found) - data;
+    const std::size_t bracket = OffsetOf(found, data);
     std::size_t line = bracket;
     while (line > begin && IsBlank(data[line - 1])) --line;
     if (line == begin || IsLineEnd(data[line - 1])) return line;
