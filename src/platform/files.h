@@ -34,7 +34,8 @@ bool ReplaceFileAtomically(const std::string& path,
                            std::initializer_list<std::string_view> content);
 
 // Whether ReplaceFileAtomically would replace the file at `path` (or create
-// it), without touching anything.
+// it), without touching it; a killed writer's temporary files beside it are
+// removed all the same.
 bool MayReplace(const std::string& path);
 
 }  // namespace lorvex::files

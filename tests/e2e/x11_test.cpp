@@ -33,8 +33,10 @@ void WriteFastSettings(const TestDirectory& directory) {
 
 // Killed at any moment of its start, the program leaves the settings file as
 // it was or as one of its complete writes made it (each of the three keys is
-// one write, and each gives a file of the same meaning), and no temporary
-// file.
+// one write, and each gives a file of the same meaning). A kill between
+// naming the finished temporary file and renaming it over the settings file
+// leaves that file behind; the next start that gets to the settings file
+// removes it, so they never pile up.
 TEST(X11Only, KilledDuringItsStartItLeavesACompleteFileAndNoTemporaryFile) {
   XServer server(/*with_window_manager=*/false);
   ASSERT_TRUE(server.ok());
@@ -47,11 +49,20 @@ TEST(X11Only, KilledDuringItsStartItLeavesACompleteFileAndNoTemporaryFile) {
       "; mine\r\n[System]\r\nZoomRate=4\rIntervalTime=100\r\n",
       "; mine\r\n[System]\r\nZoomRate=4\rIntervalTime=100\r\nViewSize=16\r\n",
   };
+  auto temporaries = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(directory.app())) {
+      const std::string name = entry.path().filename().string();
+      if (name != "Lorvex.ini" && name != "lorvex") names.push_back(name);
+    }
+    return names;
+  };
   const unsigned seed = std::random_device()();
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 random(seed);
   std::uniform_int_distribution<int> moment_us(0, 40000);
   int outcomes[4] = {};
+  std::size_t most_temporaries = 0;
   for (int kill = 0; kill < 200; ++kill) {
     WriteFile(file, old_file);
     const int after_us = moment_us(random);
@@ -64,16 +75,20 @@ TEST(X11Only, KilledDuringItsStartItLeavesACompleteFileAndNoTemporaryFile) {
     const auto found = std::find(complete.begin(), complete.end(), now);
     ASSERT_NE(found, complete.end()) << "killed after " << after_us << " us: " << now;
     ++outcomes[found - complete.begin()];
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(directory.app())) {
-      names.push_back(entry.path().filename().string());
+    for (const std::string& name : temporaries()) {
+      EXPECT_EQ(name.rfind(".Lorvex.ini.tmp", 0), 0u) << name << ", killed after " << after_us;
     }
-    std::sort(names.begin(), names.end());
-    ASSERT_EQ(names, (std::vector<std::string>{"Lorvex.ini", "lorvex"}))
-        << "killed after " << after_us << " us";
+    most_temporaries = std::max(most_temporaries, temporaries().size());
   }
-  std::printf("old file %d, after one write %d, two %d, all three %d\n", outcomes[0], outcomes[1],
-              outcomes[2], outcomes[3]);
+  // A start that is not killed leaves no temporary file, its own or another's.
+  WriteFile(file, old_file);
+  RunningProgram running(X11Program(), directory, server.name());
+  ASSERT_NE(WaitForWindow(server.display(), "Lorvex!"), 0u) << running.Stderr();
+  running.Kill();
+  EXPECT_EQ(ReadFile(file), complete.back());
+  EXPECT_EQ(temporaries(), std::vector<std::string>{});
+  std::printf("old file %d, after one write %d, two %d, all three %d; at most %zu temporary\n",
+              outcomes[0], outcomes[1], outcomes[2], outcomes[3], most_temporaries);
 }
 
 // A 300-digit value once pushed the file name, the range and the error

@@ -272,7 +272,11 @@ std::optional<Replacement> CheckedReplacement(const std::string& path) {
 
 }  // namespace
 
-bool MayReplace(const std::string& path) { return CheckedReplacement(path).has_value(); }
+bool MayReplace(const std::string& path) {
+  const std::optional<Replacement> r = CheckedReplacement(path);
+  if (r) RemoveStaleTemporaries(r->directory, r->base);
+  return r.has_value();
+}
 
 bool ReplaceFileAtomically(const std::string& path,
                            std::initializer_list<std::string_view> content) {
