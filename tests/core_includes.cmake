@@ -3,10 +3,12 @@
 cmake_policy(SET CMP0057 NEW)  # IN_LIST, which script mode does not enable by itself
 set(allowed_std
   algorithm array bit cctype cerrno cmath cstddef cstdint cstdio cstdlib cstring exception
-  filesystem fstream functional iterator limits memory new optional sstream stdexcept string
+  filesystem fstream functional initializer_list iterator limits memory new optional sstream
+  stdexcept string
   string_view system_error utility vector)
 set(core_headers platform/runtime.h platform/api.h platform/toolkit.h platform/backend.h
-  platform/ini.h platform/files.h platform/places.h platform/command_line.h window/frmMain.h)
+  platform/ini.h platform/files.h platform/places.h platform/command_line.h
+  platform/report_text.h window/frmMain.h)
 # platform/ only at its top level: posix/, x11/ and win32/ are the OS-facing parts.
 file(GLOB_RECURSE sources ${SRC}/window/* ${SRC}/tick/* ${SRC}/settings/*)
 file(GLOB platform_sources ${SRC}/platform/*.h ${SRC}/platform/*.cpp)

@@ -3,24 +3,39 @@
 // posix/files.cpp.
 #pragma once
 
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 namespace lorvex::files {
 
 enum class ReadResult {
-  kRead,    // the whole file is in `content`
-  kAbsent,  // no such file (or a directory on the way is missing)
-  kFailed,  // it is there but cannot be read
+  kRead,        // the whole file is in `content`
+  kAbsent,      // no such file (or a directory on the way is missing)
+  kNotRegular,  // a FIFO, socket or device: never read, nor waited on
+  kFailed,      // it is there but cannot be read (a directory, no permission)
 };
 
-// Reads the whole file at `path` into `content` (cleared first).
+// Reads the whole file at `path` into `content` (cleared first, its
+// capacity kept), without
+// ever blocking on what is not a regular file.
 ReadResult ReadWholeFile(const std::string& path, std::string& content);
 
 // Replaces the file at `path` with `content` so that a reader sees either the
-// old file or the new one, never a part. An existing file keeps its mode; a
-// file or directory without any write permission bit is refused, even for a
-// user the system would let through. Returns false, with nothing changed, on
-// any failure.
-bool ReplaceFileAtomically(const std::string& path, const std::string& content);
+// old file or the new one, never a part. Only a file (and directory) that
+// this process's effective user may write is replaced; one without any write
+// permission bit is refused even for a user the system would let through. An
+// existing file keeps its owner, group and mode, or is not replaced; a
+// symbolic link stays a link and its target is replaced. No temporary file
+// is left behind, and those a killed writer left are removed. Returns false,
+// with nothing changed, on any failure.
+// The new content is given as pieces, written one after the other.
+bool ReplaceFileAtomically(const std::string& path,
+                           std::initializer_list<std::string_view> content);
+
+// Whether ReplaceFileAtomically would replace the file at `path` (or create
+// it), without touching it; a killed writer's temporary files beside it are
+// removed all the same.
+bool MayReplace(const std::string& path);
 
 }  // namespace lorvex::files

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 #include "platform/files.h"
 
@@ -32,25 +31,53 @@ bool SameName(std::string_view a, std::string_view b) {
 }
 
 // One line of the text: its bytes without the line end, and where the next
-// line begins (equal to `end` for a last line without a line end).
+// line begins (equal to `end` for a last line without a line end). CRLF, LF
+// and a lone CR each end a line.
 struct Line {
   std::size_t begin;
   std::size_t end;
   std::size_t next;
 };
 
-std::vector<Line> SplitLines(std::string_view content) {
-  std::vector<Line> lines;
-  std::size_t begin = content.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
-  while (begin < content.size()) {
-    std::size_t next = content.find('\n', begin);
-    next = next == std::string_view::npos ? content.size() : next + 1;
-    std::size_t end = next;
-    while (end > begin && IsLineEnd(content[end - 1])) --end;
-    lines.push_back({begin, end, next});
-    begin = next;
+std::size_t FirstLineBegin(std::string_view content) {
+  return content.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
+}
+
+// Where memchr found a byte, counted from `data`.
+std::size_t OffsetOf(const void* found, const char* data) {
+  return static_cast<std::size_t>(static_cast<const char*>(found) - data);
+}
+
+// The line that starts at `begin` (< content.size()), its end found with
+// memchr, so that a long line costs no more than a pass over its bytes.
+Line LineAt(std::string_view content, std::size_t begin) {
+  const char* const data = content.data();
+  const std::size_t size = content.size();
+  const void* newline = std::memchr(data + begin, '\n', size - begin);
+  const std::size_t lf = newline != nullptr ? OffsetOf(newline, data) : size;
+  const void* cr = std::memchr(data + begin, '\r', lf - begin);
+  const std::size_t end = cr != nullptr ? OffsetOf(cr, data) : lf;
+  std::size_t next = end;
+  if (next < size) next += data[next] == '\r' && next + 1 < size && data[next + 1] == '\n' ? 2 : 1;
+  return {begin, end, next};
+}
+
+// The first line at or after `begin` (a line start) whose first non-blank
+// character is `[`, or content.size(). Until the section is found only such
+// lines matter, and memchr passes over all the others (blank lines,
+// comments, other keys) at the speed of memory.
+std::size_t NextBracketLine(std::string_view content, std::size_t begin) {
+  const char* const data = content.data();
+  for (std::size_t from = begin; from < content.size();) {
+    const void* found = std::memchr(data + from, '[', content.size() - from);
+    if (found == nullptr) break;
+    const std::size_t bracket = OffsetOf(found, data);
+    std::size_t line = bracket;
+    while (line > begin && IsBlank(data[line - 1])) --line;
+    if (line == begin || IsLineEnd(data[line - 1])) return line;
+    from = bracket + 1;
   }
-  return lines;
+  return content.size();
 }
 
 enum class Kind { kBlank, kComment, kSection, kEntry };
@@ -82,50 +109,57 @@ Parsed Parse(std::string_view text) {
 }
 
 // Where a key is, or where it would go.
+// Only these lines are kept, so that a long file costs no memory beyond its
+// text.
 struct Location {
-  std::vector<Line> lines;
-  std::optional<std::size_t> section;  // header line of the first match
-  std::size_t last_entry = 0;          // last entry line of it, or its header
-  std::optional<std::size_t> key;      // first matching key line in it
+  std::optional<Line> section;  // header line of the first match
+  Line last_entry{};            // last entry line of it, or its header
+  std::optional<Line> key;      // first matching key line in it
   std::optional<std::string_view> value;
 };
 
 Location Locate(std::string_view content, std::string_view section, std::string_view key) {
   Location where;
-  where.lines = SplitLines(content);
   section = Trim(section);
   key = Trim(key);
-  for (std::size_t i = 0; i < where.lines.size(); ++i) {
-    const Line& line = where.lines[i];
+  for (std::size_t begin = FirstLineBegin(content); begin < content.size();) {
+    if (!where.section) {
+      begin = NextBracketLine(content, begin);
+      if (begin == content.size()) break;
+    }
+    const Line line = LineAt(content, begin);
+    begin = line.next;
     const Parsed parsed = Parse(content.substr(line.begin, line.end - line.begin));
     if (parsed.kind == Kind::kSection) {
       if (where.section) break;
-      if (SameName(parsed.name, section)) where.section = where.last_entry = i;
+      if (SameName(parsed.name, section)) where.section = where.last_entry = line;
     } else if (where.section && parsed.kind == Kind::kEntry) {
-      where.last_entry = i;
-      if (!where.key && parsed.has_equals && SameName(parsed.name, key)) {
-        where.key = i;
+      where.last_entry = line;
+      if (parsed.has_equals && SameName(parsed.name, key)) {
+        // The first key wins; nothing after it matters.
+        where.key = line;
         where.value = parsed.value;
+        break;
       }
     }
   }
   return where;
 }
 
-std::string Unquote(std::string_view value) {
+std::string_view Unquote(std::string_view value) {
   if (value.size() >= 2 && value.front() == value.back() &&
       (value.front() == '"' || value.front() == '\'')) {
     value = value.substr(1, value.size() - 2);
   }
-  return std::string(value);
+  return value;
 }
 
+// The file's own line end: that of its first line that has one (LF for a
+// text without any).
 std::string_view LineEndOf(std::string_view content) {
-  const std::size_t newline = content.find('\n');
-  if (newline != std::string_view::npos && newline > 0 && content[newline - 1] == '\r') {
-    return "\r\n";
-  }
-  return "\n";
+  const std::size_t at = content.find_first_of("\r\n");
+  if (at == std::string_view::npos || content[at] == '\n') return "\n";
+  return at + 1 < content.size() && content[at + 1] == '\n' ? "\r\n" : "\r";
 }
 
 bool HasLineEnd(std::string_view text) {
@@ -136,13 +170,67 @@ std::string Entry(std::string_view key, std::string_view value) {
   return std::string(key) + "=" + std::string(value);
 }
 
+// `content` with `length` bytes at `at` replaced by `insert`, built in one
+// allocation: a long file is copied once, never twice.
+std::string Spliced(std::string_view content, std::size_t at, std::size_t length,
+                    std::string_view insert) {
+  std::string result;
+  result.reserve(content.size() - length + insert.size());
+  result.append(content.substr(0, at));
+  result.append(insert);
+  result.append(content.substr(at + length));
+  return result;
+}
+
+// One change of the text: `length` bytes at `at` become `insert`.
+struct Edit {
+  std::size_t at;
+  std::size_t length;
+  std::string insert;
+};
+
+Edit EditFor(std::string_view content, std::string_view section, std::string_view key,
+             std::string_view value) {
+  const Location where = Locate(content, section, key);
+  const std::string_view line_end = LineEndOf(content);
+  if (where.key) {
+    const Line& line = *where.key;
+    return {line.begin, line.end - line.begin, Entry(key, value)};
+  }
+  std::string added;
+  std::size_t at = content.size();
+  if (where.section) {
+    at = where.last_entry.next;
+    // The section's last line was the file's last, without a line end.
+    if (where.last_entry.next == where.last_entry.end) added = line_end;
+  } else {
+    if (!content.empty() && content != kByteOrderMark && !IsLineEnd(content.back())) {
+      added = line_end;
+    }
+    added += "[" + std::string(section) + "]" + std::string(line_end);
+  }
+  added += Entry(key, value) + std::string(line_end);
+  // A lone CR before a line that is blank with LF would read as one CRLF
+  // and swallow that line: the added line then ends with CRLF.
+  if (line_end == "\r" && at < content.size() && content[at] == '\n') added += '\n';
+  return {at, 0, added};
+}
+
+// The file's text, read into one buffer that every call reuses: a long
+// file's memory is touched once per process, not once per call (fresh pages
+// are what costs most).
+std::string& FileText() {
+  static std::string text;
+  return text;
+}
+
 }  // namespace
 
 std::optional<std::string> FindValue(std::string_view content, std::string_view section,
                                      std::string_view key) {
   const Location where = Locate(content, section, key);
   if (!where.value) return std::nullopt;
-  return Unquote(*where.value);
+  return std::string(Unquote(*where.value));
 }
 
 bool IsWritableEntry(std::string_view section, std::string_view key, std::string_view value) {
@@ -154,40 +242,26 @@ bool IsWritableEntry(std::string_view section, std::string_view key, std::string
 
 std::string WithValue(std::string_view content, std::string_view section, std::string_view key,
                       std::string_view value) {
-  const Location where = Locate(content, section, key);
-  const std::string_view line_end = LineEndOf(content);
-  std::string result(content);
-  if (where.key) {
-    const Line& line = where.lines[*where.key];
-    return result.replace(line.begin, line.end - line.begin, Entry(key, value));
-  }
-  if (where.section) {
-    const Line& line = where.lines[where.last_entry];
-    std::string added = Entry(key, value) + std::string(line_end);
-    // The section's last line was the file's last, without a line end.
-    if (line.next == line.end) added.insert(0, line_end);
-    return result.insert(line.next, added);
-  }
-  if (!result.empty() && result != kByteOrderMark && !IsLineEnd(result.back())) {
-    result += line_end;
-  }
-  return result + "[" + std::string(section) + "]" + std::string(line_end) + Entry(key, value) +
-         std::string(line_end);
+  const Edit edit = EditFor(content, section, key, value);
+  return Spliced(content, edit.at, edit.length, edit.insert);
 }
 
 std::int32_t GetString(std::string_view section, std::string_view key,
                        std::string_view default_value, char* buffer, std::int32_t size,
-                       std::string_view path) {
+                       std::string_view path, files::ReadResult* read) {
   if (buffer == nullptr || size <= 0) return 0;
-  std::string content;
-  std::optional<std::string> value;
-  if (files::ReadWholeFile(std::string(path), content) == files::ReadResult::kRead) {
-    value = FindValue(content, section, key);
-  }
-  if (!value) {
+  std::string& content = FileText();
+  const files::ReadResult result = files::ReadWholeFile(std::string(path), content);
+  if (read != nullptr) *read = result;
+  // A view into the file's text, not a copy: a long value costs no more.
+  std::optional<std::string_view> value;
+  if (result == files::ReadResult::kRead) value = Locate(content, section, key).value;
+  if (value) {
+    value = Unquote(*value);
+  } else {
     // As Windows does: trailing blanks of a default do not count.
     while (!default_value.empty() && IsBlank(default_value.back())) default_value.remove_suffix(1);
-    value = std::string(default_value);
+    value = default_value;
   }
   const std::size_t count = std::min(value->size(), static_cast<std::size_t>(size) - 1);
   std::memcpy(buffer, value->data(), count);
@@ -199,9 +273,18 @@ bool WriteString(std::string_view section, std::string_view key, std::string_vie
                  std::string_view path) {
   const std::string native(path);
   if (native.empty() || !IsWritableEntry(section, key, value)) return false;
-  std::string content;
-  if (files::ReadWholeFile(native, content) == files::ReadResult::kFailed) return false;
-  return files::ReplaceFileAtomically(native, WithValue(content, section, key, value));
+  std::string& text = FileText();
+  const files::ReadResult read = files::ReadWholeFile(native, text);
+  if (read != files::ReadResult::kRead && read != files::ReadResult::kAbsent) return false;
+  const std::string_view content = text;
+  const Edit edit = EditFor(content, section, key, value);
+  // The same bytes again: the file is not rewritten (a long file costs a
+  // full write and a flush to disk), but the answer is the one a write
+  // would give.
+  if (content.substr(edit.at, edit.length) == edit.insert) return files::MayReplace(native);
+  // Written in pieces from the text as read: no second copy of it.
+  return files::ReplaceFileAtomically(
+      native, {content.substr(0, edit.at), edit.insert, content.substr(edit.at + edit.length)});
 }
 
 }  // namespace lorvex::ini

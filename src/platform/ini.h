@@ -10,14 +10,17 @@
 //   matching quotes ("..." or '...') around it is dropped.
 // - Section and key names match without regard to ASCII case; the first
 //   matching section and the first matching key in it win.
-// - Lines starting with `;` are comments; LF and CRLF line ends both work, as
-//   does a last line without a line end or a UTF-8 byte-order mark.
+// - Lines starting with `;` are comments. CRLF, LF and a lone CR each end a
+//   line, anywhere in the file; a last line without a line end is a line like
+//   any other; a UTF-8 byte-order mark is skipped.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/files.h"
 
 namespace lorvex::ini {
 
@@ -35,17 +38,19 @@ bool IsWritableEntry(std::string_view section, std::string_view key, std::string
 // - a new key goes after the last entry of the section, before any blank or
 //   comment lines that end it;
 // - a new section goes at the end of the text.
-// Every other byte stays as it was. New lines take the text's line end
-// style (that of its first line; LF for a text without one).
+// Every other byte stays as it was. A new line ends with the text's own line
+// end (that of its first line that has one; LF for a text without any); a
+// last line without a line end gets one only when a line is added after it.
 std::string WithValue(std::string_view content, std::string_view section, std::string_view key,
                       std::string_view value);
 
 // GetPrivateProfileStringA: copies the value, or `default_value` (less its
 // trailing blanks) when the file, section or key is absent, into `buffer`:
 // at most size - 1 bytes, then a NUL. Returns the count before the NUL.
+// `read`, when given, tells what became of reading the file.
 std::int32_t GetString(std::string_view section, std::string_view key,
                        std::string_view default_value, char* buffer, std::int32_t size,
-                       std::string_view path);
+                       std::string_view path, files::ReadResult* read = nullptr);
 
 // WritePrivateProfileStringA: creates the file, the section or the key as
 // needed, or replaces the key's value. False, with the file unchanged, when

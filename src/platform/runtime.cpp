@@ -23,6 +23,8 @@ std::string Describe(std::int32_t number) {
       return "Division by zero";
     case kTypeMismatch:
       return "Type mismatch";
+    case kPathFileAccessError:
+      return "Path/File access error";
     case kInvalidPropertyValue:
       return "Invalid property value";
     default:
@@ -96,7 +98,11 @@ std::int64_t ParseWhole(std::string_view text, std::string_view subject, const W
     throw RuntimeError(kTypeMismatch, Describe(kTypeMismatch),
                        Subject(subject, text) + " is not a whole number " + Range(width));
   }
-  return CheckFits(negative ? -magnitude : magnitude, width, Subject(subject, text));
+  const std::int64_t value = negative ? -magnitude : magnitude;
+  // The report's text is made only on failure: the value may be long.
+  if (value < width.min || value > width.max)
+    RaiseOverflow(DoesNotFit(Subject(subject, text), width));
+  return value;
 }
 
 std::string FloatText(double value) {
@@ -137,6 +143,10 @@ void RaiseOverflow(std::string what_failed) {
 void RaiseInvalidPropertyValue(std::string what_failed) {
   throw RuntimeError(kInvalidPropertyValue, Describe(kInvalidPropertyValue),
                      std::move(what_failed));
+}
+
+void RaisePathFileAccessError(std::string what_failed) {
+  throw RuntimeError(kPathFileAccessError, Describe(kPathFileAccessError), std::move(what_failed));
 }
 
 std::int16_t Add16(std::int16_t a, std::int16_t b) {

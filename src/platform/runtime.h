@@ -16,6 +16,7 @@ enum ErrorNumber : std::int32_t {
   kOutOfMemory = 7,
   kDivisionByZero = 11,
   kTypeMismatch = 13,
+  kPathFileAccessError = 75,
   kInvalidPropertyValue = 380,
 };
 
@@ -43,6 +44,7 @@ class RuntimeError : public std::exception {
 
 [[noreturn]] void RaiseOverflow(std::string what_failed = {});
 [[noreturn]] void RaiseInvalidPropertyValue(std::string what_failed);
+[[noreturn]] void RaisePathFileAccessError(std::string what_failed);
 
 // Checked arithmetic: a result outside the width raises the overflow error.
 std::int16_t Add16(std::int16_t a, std::int16_t b);

@@ -1,7 +1,11 @@
 // LoadSettings and SaveSettings: the three settings read from "Lorvex.ini",
 // then written straight back in the system's own form.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
+#include "platform/api.h"
 #include "platform/places.h"
 #include "platform/runtime.h"
 #include "platform/toolkit.h"
@@ -26,23 +30,56 @@ std::string SettingsFolder() {
   return user.empty() ? beside : user;
 }
 
+// The most that GetProFile's buffer gives back of a value.
+constexpr std::string::size_type kReadBufferValue = 254;
+
+const char* DefaultOf(const std::string& key) {
+  if (key == "IntervalTime") return "100";
+  if (key == "ZoomRate") return "8";
+  return "16";
+}
+
 // Names the file, section and key in an error report, e.g.
 // `/home/me/.config/lorvex/Lorvex.ini: [System] ZoomRate`.
 std::string SettingSubject(const std::string& ini_file, const char* key) {
   return ini_file + ": [" + kSection + "] " + key;
 }
 
+// The value of a setting, whole. GetProFile gives at most 254 bytes of it;
+// a longer value (a run of leading zeros, say) is read again with room
+// enough, so that it is judged, reported and written back as the user wrote
+// it, never cut to a different number.
+std::string WholeSetting(const char* key, const std::string& ini_file) {
+  std::string value = frmMain::GetProFile(kSection, key, DefaultOf(key), ini_file);
+  for (std::int32_t size = 4096; value.size() >= kReadBufferValue; size *= 4) {
+    // The buffer becomes the value: a long one is held once, not twice.
+    value.clear();
+    value.shrink_to_fit();
+    value.assign(static_cast<std::size_t>(size), ' ');
+    const std::int32_t count = api::GetPrivateProfileStringA(kSection, key, DefaultOf(key),
+                                                             value.data(), size, ini_file.c_str());
+    // Cut at the first NUL as NullCut does, without its 16-bit position.
+    value.resize(static_cast<std::size_t>(count));
+    value.resize(std::min(value.size(), value.find('\0')));
+    // The last try holds 256 MiB; anything longer is judged on what came back.
+    if (count < size - 1 || size >= (1 << 28)) break;
+  }
+  return value;
+}
+
 }  // namespace
+
+std::string frmMain::SettingText(const std::string& key) const {
+  return WholeSetting(key.c_str(), IniFile);
+}
 
 void frmMain::LoadSettings() {
   IniFile = DirYenSet(SettingsFolder()) + kFileName;
   // Each field is stored as soon as it converts; a failure stops here.
-  IntervalTime = TextToInt32(GetProFile(kSection, "IntervalTime", "100", IniFile),
-                             SettingSubject(IniFile, "IntervalTime"));
-  ZoomRate = TextToInt16(GetProFile(kSection, "ZoomRate", "8", IniFile),
-                         SettingSubject(IniFile, "ZoomRate"));
-  ViewSize = TextToInt16(GetProFile(kSection, "ViewSize", "16", IniFile),
-                         SettingSubject(IniFile, "ViewSize"));
+  IntervalTime =
+      TextToInt32(WholeSetting("IntervalTime", IniFile), SettingSubject(IniFile, "IntervalTime"));
+  ZoomRate = TextToInt16(WholeSetting("ZoomRate", IniFile), SettingSubject(IniFile, "ZoomRate"));
+  ViewSize = TextToInt16(WholeSetting("ViewSize", IniFile), SettingSubject(IniFile, "ViewSize"));
 }
 
 void frmMain::SaveSettings() {

@@ -1,15 +1,13 @@
 // Start-up: settings, then the layout from ZoomRate and ViewSize, the timer,
-// the desktop's device context, and the window shown topmost.
+// the settings written back, the desktop's device context, and the window
+// shown topmost.
 #include "platform/api.h"
 #include "platform/runtime.h"
 #include "window/frmMain.h"
 
 namespace lorvex {
 
-void frmMain::Form_Load() {
-  LoadSettings();
-  SaveSettings();
-
+void frmMain::LayOut() {
   // 16-bit arithmetic, one checked operation at a time as written.
   BOX.SetWidth(Add16(ZoomRate, 2));
   BOX.SetHeight(Add16(ZoomRate, 2));
@@ -26,8 +24,24 @@ void frmMain::Form_Load() {
                          static_cast<double>(Screen::TwipsPerPixelX())));
   SetHeight(CheckedSingle((static_cast<double>(VIEW.Height()) + 14 + 27) *
                           static_cast<double>(Screen::TwipsPerPixelY())));
+}
 
-  TMC.SetInterval(IntervalTime);
+void frmMain::Form_Load() {
+  LoadSettings();
+  // The file is written only once the settings have proved usable: a start
+  // that fails leaves it exactly as it was.
+  try {
+    LayOut();
+  } catch (const RuntimeError& error) {
+    RaiseLayoutRefused(error);
+  }
+  try {
+    TMC.SetInterval(IntervalTime);
+  } catch (const RuntimeError& error) {
+    RaiseIntervalRefused(error);
+  }
+  SaveSettings();
+
   DesktopDC = api::GetDC(api::GetDesktopWindow());
   api::SetWindowPos(hWnd(), api::HWND_TOPMOST, 0, 0, 0, 0,
                     api::SWP_SHOWWINDOW | api::SWP_NOMOVE | api::SWP_NOSIZE);

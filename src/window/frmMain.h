@@ -24,6 +24,8 @@ class frmMain : public Form {
   // Settings.
   void LoadSettings();
   void SaveSettings();
+  // A setting's text as the file holds it (its default when absent), whole.
+  std::string SettingText(const std::string& key) const;
   static std::string GetProFile(const std::string& strGroup, const std::string& strKey,
                                 const std::string& strDefault, const std::string& strFile);
   static std::int16_t PutProFile(const std::string& strGroup, const std::string& strKey,
@@ -35,6 +37,12 @@ class frmMain : public Form {
   Timer TMC;
   PictureBox VIEW;
   Shape BOX;
+
+  // Start-up steps 3 to 12: BOX, VIEW and the window sized from the settings.
+  void LayOut();
+  // A failure of the layout or the timer, said in terms of the settings.
+  [[noreturn]] void RaiseLayoutRefused(const class RuntimeError& error);
+  [[noreturn]] void RaiseIntervalRefused(const class RuntimeError& error);
 
   // Main window state.
   Handle DesktopDC = 0;

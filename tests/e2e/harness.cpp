@@ -305,6 +305,15 @@ std::optional<int> RunningProgram::WaitForExit(std::chrono::milliseconds deadlin
   return status_;
 }
 
+void RunningProgram::Kill() {
+  if (status_) return;
+  kill(-pid_, SIGKILL);
+  kill(pid_, SIGKILL);
+  int status = 0;
+  waitpid(pid_, &status, 0);
+  status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 bool RunningProgram::running() { return !WaitForExit(std::chrono::milliseconds(0)).has_value(); }
 
 std::string RunningProgram::Stderr() const { return ReadFile(stderr_path_); }

@@ -10,6 +10,11 @@
 // instantiating the parameterized suites with it (see lorvex_e2e_test.cpp).
 #pragma once
 
+// clang-format off
+// GoogleTest before the X headers, whose macros (None, Bool) it trips on.
+#include <gtest/gtest.h>
+// clang-format on
+
 #include <X11/Xlib.h>
 
 #include <chrono>
@@ -118,6 +123,8 @@ class RunningProgram {
   // signal; nothing while it still runs.
   std::optional<int> WaitForExit(std::chrono::milliseconds deadline = kDeadline);
   bool running();
+  // Ends it at once with SIGKILL, as a crash or a power cut would.
+  void Kill();
   std::string Stderr() const;
 
  private:

@@ -2,6 +2,7 @@
 // its settings file, its window, its picture of the desktop, its keys, its
 // clicks, its error report. Every case runs against each ProgramUnderTest
 // (INSTANTIATE_TEST_SUITE_P at the end; another build adds its own line).
+// GoogleTest before the X headers, whose macros (None, Bool) it trips on.
 #include <gtest/gtest.h>
 
 #include <X11/Xutil.h>
@@ -301,11 +302,13 @@ TEST_P(LorvexTest, BadSettingEndsWithTheReportAndLeavesTheFile) {
       {"ZoomRate=", "ZoomRate"},
       {"ViewSize=40000", "ViewSize"},
       {"IntervalTime=12x", "IntervalTime"},
-      // These pass the conversion and are written back as they stand, so the
-      // file is unchanged too; the layout refuses them.
+      // These pass the conversion and the layout or the timer refuses them:
+      // nothing is written, not even the plain form of a value.
       {"ZoomRate=-3", "BOX.Width"},
-      {"ZoomRate=1057", "Overflow"},
+      {"ZoomRate=01057", "ZoomRate = \"01057\" and ViewSize = \"16\" give a window"},
       {"ZoomRate=1056", "Out of memory"},
+      {"ViewSize=2000", "ViewSize = \"2000\" give a window that cannot be laid out"},
+      {"IntervalTime=00", "IntervalTime = \"00\" is refused"},
   };
   for (const BadSetting& c : cases) {
     SCOPED_TRACE(c.line);

@@ -3,6 +3,11 @@
 // outline, whose colour changes every tick (so it also counts ticks).
 #pragma once
 
+// clang-format off
+// GoogleTest before the X headers, whose macros (None, Bool) it trips on.
+#include <gtest/gtest.h>
+// clang-format on
+
 #include <X11/Xlib.h>
 
 #include <cstdint>

@@ -6,8 +6,16 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
 #include <memory>
+#include <random>
 #include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "harness.h"
 #include "picture.h"
@@ -20,6 +28,91 @@ constexpr Point kAway{700, 550};  // well clear of a window placed at the top le
 void WriteFastSettings(const TestDirectory& directory) {
   WriteFile(directory.app() / "Lorvex.ini",
             Lines({"[System]", "IntervalTime=20", "ZoomRate=4", "ViewSize=8"}, "\n"));
+}
+
+// Killed at any moment of its start, the program leaves the settings file as
+// it was or as one of its complete writes made it (each of the three keys is
+// one write, and each gives a file of the same meaning). A kill between
+// naming the finished temporary file and renaming it over the settings file
+// leaves that file behind; the next start that gets to the settings file
+// removes it, so they never pile up.
+TEST(X11Only, KilledDuringItsStartItLeavesACompleteFileAndNoTemporaryFile) {
+  XServer server(/*with_window_manager=*/false);
+  ASSERT_TRUE(server.ok());
+  TestDirectory directory;
+  const std::filesystem::path file = directory.app() / "Lorvex.ini";
+  const std::string old_file = "; mine\r\n[System]\r\nZoomRate=04\r";
+  const std::vector<std::string> complete = {
+      old_file,
+      "; mine\r\n[System]\r\nZoomRate=04\rIntervalTime=100\r\n",
+      "; mine\r\n[System]\r\nZoomRate=4\rIntervalTime=100\r\n",
+      "; mine\r\n[System]\r\nZoomRate=4\rIntervalTime=100\r\nViewSize=16\r\n",
+  };
+  auto temporaries = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(directory.app())) {
+      const std::string name = entry.path().filename().string();
+      if (name != "Lorvex.ini" && name != "lorvex") names.push_back(name);
+    }
+    return names;
+  };
+  const unsigned seed = std::random_device()();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<int> moment_us(0, 40000);
+  int outcomes[4] = {};
+  std::size_t most_temporaries = 0;
+  for (int kill = 0; kill < 200; ++kill) {
+    WriteFile(file, old_file);
+    const int after_us = moment_us(random);
+    {
+      RunningProgram running(X11Program(), directory, server.name());
+      std::this_thread::sleep_for(std::chrono::microseconds(after_us));
+      running.Kill();
+    }
+    const std::string now = ReadFile(file);
+    const auto found = std::find(complete.begin(), complete.end(), now);
+    ASSERT_NE(found, complete.end()) << "killed after " << after_us << " us: " << now;
+    ++outcomes[found - complete.begin()];
+    for (const std::string& name : temporaries()) {
+      EXPECT_EQ(name.rfind(".Lorvex.ini.tmp", 0), 0u) << name << ", killed after " << after_us;
+    }
+    most_temporaries = std::max(most_temporaries, temporaries().size());
+  }
+  // A start that is not killed leaves no temporary file, its own or another's.
+  WriteFile(file, old_file);
+  RunningProgram running(X11Program(), directory, server.name());
+  ASSERT_NE(WaitForWindow(server.display(), "Lorvex!"), 0u) << running.Stderr();
+  running.Kill();
+  EXPECT_EQ(ReadFile(file), complete.back());
+  EXPECT_EQ(temporaries(), std::vector<std::string>{});
+  std::printf("old file %d, after one write %d, two %d, all three %d; at most %zu temporary\n",
+              outcomes[0], outcomes[1], outcomes[2], outcomes[3], most_temporaries);
+}
+
+// A 300-digit value once pushed the file name, the range and the error
+// number off both edges of the screen.
+TEST(X11Only, ErrorDialogFitsTheScreenAndStandardErrorHasTheWholeValue) {
+  XServer server;
+  ASSERT_TRUE(server.ok());
+  TestDirectory directory;
+  const std::string value = std::string(295, '0') + "40000";
+  WriteFile(directory.app() / "Lorvex.ini", Lines({"[System]", "ViewSize=" + value}, "\n"));
+  RunningProgram running(X11Program(), directory, server.name());
+  const Window dialog = WaitForWindow(server.display(), "Lorvex");
+  ASSERT_NE(dialog, 0u) << running.Stderr();
+  const Rect r = WindowRect(server.display(), dialog);
+  EXPECT_GE(r.x, 0);
+  EXPECT_GE(r.y, 0);
+  EXPECT_LE(r.x + r.width, server.width()) << "the dialog is wider than the screen";
+  EXPECT_LE(r.y + r.height, server.height());
+  XSetInputFocus(server.display(), dialog, RevertToParent, CurrentTime);
+  XSync(server.display(), False);
+  EXPECT_TRUE(WaitForFocus(server.display(), dialog));
+  TapKeys(server.display(), {"Return"});
+  EXPECT_EQ(running.WaitForExit(), 1);
+  EXPECT_NE(running.Stderr().find("ViewSize = \"" + value + "\" does not fit"), std::string::npos)
+      << running.Stderr();
 }
 
 TEST(X11Only, WithoutAWindowManagerTheWindowTakesTheFocusAndWorks) {

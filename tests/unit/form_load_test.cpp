@@ -1,7 +1,7 @@
 // Start-up layout: the sizes Form_Load gives BOX, VIEW and the window for a
 // range of settings, and the overflow boundaries of its 16-bit arithmetic.
-#include <cstring>
 #include <optional>
+#include <string>
 
 #include "form_fixture.h"
 #include "platform/runtime.h"
@@ -17,27 +17,52 @@ struct Layout {
 
 struct LayoutCase {
   const char* name;
-  const char* settings;  // the "System" section's lines, or nullptr for no file
+  std::optional<std::string> settings;  // the "System" section's lines; nothing: no file
   float twips_per_pixel;
   std::optional<Layout> layout;  // nullopt: the load fails with `error`
   std::int32_t error = 0;
+  std::string what_failed = {};  // after "<IniFile>: [System] "
 };
 
 // (2 * ViewSize - 1) * ZoomRate + 4 wide VIEW; the window VIEW + 22 by VIEW + 41.
 const LayoutCase kLayoutCases[] = {
-    {"Defaults", nullptr, 15, Layout{119, 10, 252, 274 * 15, 293 * 15}},
+    {"Defaults", std::nullopt, 15, Layout{119, 10, 252, 274 * 15, 293 * 15}},
     {"ZoomRate1", "ZoomRate=1\n", 15, Layout{14, 3, 35, 57 * 15, 76 * 15}},
     {"ViewSize1", "ViewSize=1\n", 15, Layout{-1, 10, 12, 34 * 15, 53 * 15}},
     {"ZoomRate0", "ZoomRate=0\n", 15, Layout{-1, 2, 4, 26 * 15, 45 * 15}},
-    {"At120Dpi", nullptr, 12, Layout{119, 10, 252, 274 * 12, 293 * 12}},
+    {"At120Dpi", std::nullopt, 12, Layout{119, 10, 252, 274 * 12, 293 * 12}},
     {"WidestZoom", "ZoomRate=1056\n", 15, Layout{15839, 1058, 32740, 32762 * 15, 32781 * 15}},
     {"WidestView", "ViewSize=2048\n", 15, Layout{16375, 10, 32764, 32786 * 15, 32805 * 15}},
-    {"ZoomOverflowsAddingBorder", "ZoomRate=1057\n", 15, std::nullopt, kOverflow},
-    {"ViewOverflowsMultiplying", "ViewSize=2049\n", 15, std::nullopt, kOverflow},
-    {"ZoomOverflowsAtFirstStep", "ZoomRate=32766\n", 15, std::nullopt, kOverflow},
-    {"NegativeZoomRefused", "ZoomRate=-1\n", 15, std::nullopt, kInvalidPropertyValue},
-    {"ZeroIntervalRefused", "IntervalTime=0\n", 15, std::nullopt, kInvalidPropertyValue},
-    {"NegativeIntervalRefused", "IntervalTime=-5\n", 15, std::nullopt, kInvalidPropertyValue},
+    {"LongValueReadWhole", "ViewSize=" + std::string(297, '0') + "012\n", 15,
+     Layout{87, 10, 188, 210 * 15, 229 * 15}},
+    {"ZoomOverflowsAddingBorder", "ZoomRate=1057\n", 15, std::nullopt, kOverflow,
+     "ZoomRate = \"1057\" and ViewSize = \"16\" give a window that cannot be laid out (32767 + "
+     "4 does not fit a 16-bit whole number (-32768 to 32767)); with ViewSize 16, ZoomRate may be "
+     "0 to 373, and with ZoomRate 1057, ViewSize may be 1 to 5"},
+    {"ViewOverflowsMultiplying", "ViewSize=2049\n", 15, std::nullopt, kOverflow,
+     "ZoomRate = \"8\" and ViewSize = \"2049\" give a window that cannot be laid out (4097 * 8 "
+     "does not fit a 16-bit whole number (-32768 to 32767)); with ViewSize 2049, ZoomRate may be "
+     "0 to 2, and with ZoomRate 8, ViewSize may be 1 to 724"},
+    {"ZoomOverflowsAtFirstStepNamedAsWritten", "ZoomRate=032766\n", 15, std::nullopt, kOverflow,
+     "ZoomRate = \"032766\" and ViewSize = \"16\" give a window that cannot be laid out (32766 + "
+     "2 does not fit a 16-bit whole number (-32768 to 32767)); with ViewSize 16, ZoomRate may be "
+     "0 to 373, and with ZoomRate 32766, no ViewSize fits"},
+    {"LongValueReportedWhole", "ViewSize=" + std::string(296, '0') + "2049\n", 15, std::nullopt,
+     kOverflow,
+     "ZoomRate = \"8\" and ViewSize = \"" + std::string(296, '0') +
+         "2049\" give a window that cannot be laid out (4097 * 8 does not fit a 16-bit whole "
+         "number (-32768 to 32767)); with ViewSize 2049, ZoomRate may be 0 to 2, and with "
+         "ZoomRate 8, ViewSize may be 1 to 724"},
+    {"NegativeZoomRefused", "ZoomRate=-1\n", 15, std::nullopt, kInvalidPropertyValue,
+     "ZoomRate = \"-1\" and ViewSize = \"16\" give a window that cannot be laid out (VIEW.Width "
+     "= -27: a size cannot be negative); with ViewSize 16, ZoomRate may be 0 to 373, and with "
+     "ZoomRate -1, ViewSize may be -5792 to 2"},
+    {"ZeroIntervalRefused", "IntervalTime=00\n", 15, std::nullopt, kInvalidPropertyValue,
+     "IntervalTime = \"00\" is refused: the timer interval must be 1 millisecond or more "
+     "(IntervalTime 1 to 2147483647)"},
+    {"NegativeIntervalRefused", "IntervalTime=-5\n", 15, std::nullopt, kInvalidPropertyValue,
+     "IntervalTime = \"-5\" is refused: the timer interval must be 1 millisecond or more "
+     "(IntervalTime 1 to 2147483647)"},
 };
 
 class FormLoadLayout : public FormTest, public ::testing::WithParamInterface<LayoutCase> {};
@@ -46,7 +71,7 @@ TEST_P(FormLoadLayout, SizesFollowTheSettings) {
   const LayoutCase& c = GetParam();
   fake::state().twips_per_pixel_x = c.twips_per_pixel;
   fake::state().twips_per_pixel_y = c.twips_per_pixel;
-  if (c.settings != nullptr) WriteFile(SettingsFile(), std::string("[System]\n") + c.settings);
+  if (c.settings) WriteFile(SettingsFile(), "[System]\n" + *c.settings);
 
   if (!c.layout) {
     try {
@@ -54,13 +79,11 @@ TEST_P(FormLoadLayout, SizesFollowTheSettings) {
       FAIL() << "Form_Load succeeded";
     } catch (const RuntimeError& error) {
       EXPECT_EQ(error.number(), c.error) << error.Report();
+      EXPECT_EQ(error.what_failed(),
+                directory_.path().string() + "\\Lorvex.ini: [System] " + c.what_failed);
     }
-    // The settings were written back before the layout failed, and the
-    // window was never shown.
-    const std::string file = ReadFile(SettingsFile());
-    EXPECT_NE(file.find(std::string(c.settings, std::strlen(c.settings) - 1)), std::string::npos)
-        << file;
-    EXPECT_NE(file.find("ViewSize="), std::string::npos) << file;
+    // Nothing was written, and the window was never shown.
+    EXPECT_EQ(ReadFile(SettingsFile()), "[System]\n" + *c.settings);
     EXPECT_TRUE(fake::CallsNamed("SetWindowPos").empty());
     return;
   }
@@ -78,6 +101,9 @@ TEST_P(FormLoadLayout, SizesFollowTheSettings) {
   EXPECT_EQ(form_.VIEW.ScaleWidth(), l.view_size - 4);
   EXPECT_EQ(form_.Width(), l.form_width);
   EXPECT_EQ(form_.Height(), l.form_height);
+  // Written back only now, in the system's own form.
+  EXPECT_NE(ReadFile(SettingsFile()).find("ViewSize=" + NumberToText(form_.ViewSize) + "\n"),
+            std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, FormLoadLayout, ::testing::ValuesIn(kLayoutCases), CaseName());

@@ -1,7 +1,11 @@
 // The profile functions on POSIX (the ini layer under them) on real files in
 // a fresh temporary directory per test.
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +17,7 @@
 
 #include "form_fixture.h"
 #include "platform/api.h"
+#include "platform/runtime.h"
 
 namespace lorvex::testing {
 namespace {
@@ -88,6 +93,12 @@ const ReadCase kReadCases[] = {
     {"CrLf", "[System]\r\nZoomRate=4\r\nViewSize=9\r\n", "System", "ViewSize", "16", "9"},
     {"NoFinalLineEnd", "[System]\nZoomRate=4", "System", "ZoomRate", "8", "4"},
     {"NoFinalLineEndCrLf", "[System]\r\nZoomRate=4\r", "System", "ZoomRate", "8", "4"},
+    {"LoneCrEndsEveryLine", "[System]\rIntervalTime=50\rZoomRate=4\r", "System", "ZoomRate", "8",
+     "4"},
+    {"LoneCrInsideCrLfFile", "[System]\r\nZoomRate=4\rViewSize=9\r\n", "System", "ViewSize", "16",
+     "9"},
+    {"MixedLineEnds", "[System]\nA=1\r\nB=2\rC=3", "System", "C", "d", "3"},
+    {"CrBeforeCrLfIsABlankLine", "[System]\r\r\nA=1\r\n", "System", "A", "d", "1"},
     {"ValueHoldsEquals", "[System]\nKey=a=b\n", "System", "Key", "", "a=b"},
     {"CommentsIgnored", "; [System]\n[System]\n;ZoomRate=1\nZoomRate=3\n", "System", "ZoomRate",
      "8", "3"},
@@ -204,6 +215,22 @@ const WriteCase kWriteCases[] = {
     {"NewSectionKeepsCrLf", "[Other]\r\nA=1\r\n", "System", "ViewSize", "16",
      "[Other]\r\nA=1\r\n[System]\r\nViewSize=16\r\n"},
     {"EmptyFile", "", "System", "A", "1", "[System]\nA=1\n"},
+    {"AddAfterLoneCrAtEndOfCrLfFile", "[System]\r\nIntervalTime=100\r\nZoomRate=4\r", "System",
+     "ViewSize", "16", "[System]\r\nIntervalTime=100\r\nZoomRate=4\rViewSize=16\r\n"},
+    {"AddAfterLoneCrAtEndOfLfFile", "[System]\nZoomRate=4\r", "System", "ViewSize", "16",
+     "[System]\nZoomRate=4\rViewSize=16\n"},
+    {"AddToCrOnlyFile", "[System]\rIntervalTime=50\rZoomRate=4\r", "System", "ViewSize", "16",
+     "[System]\rIntervalTime=50\rZoomRate=4\rViewSize=16\r"},
+    {"AddToCrOnlyFileWithoutLastEnd", "[System]\rZoomRate=4", "System", "ViewSize", "16",
+     "[System]\rZoomRate=4\rViewSize=16\r"},
+    {"ReplaceInCrOnlyFile", "[System]\rZoomRate=4\rViewSize=9\r", "System", "ZoomRate", "8",
+     "[System]\rZoomRate=8\rViewSize=9\r"},
+    {"ReplaceBeforeLoneCrKeepsNextLine", "[System]\nZoomRate=4\rViewSize=16\n", "System",
+     "ZoomRate", "8", "[System]\nZoomRate=8\rViewSize=16\n"},
+    {"AddInCrFileBeforeLfLineEndsWithCrLf", "[System]\rA=1\r\n\n[Other]\r", "System", "B", "2",
+     "[System]\rA=1\r\nB=2\r\n\n[Other]\r"},
+    {"NewSectionInCrOnlyFile", "[Other]\rA=1", "System", "ViewSize", "16",
+     "[Other]\rA=1\r[System]\rViewSize=16\r"},
     {"ByteOrderMarkKept", "\xEF\xBB\xBF[System]\nA=1\n", "System", "A", "2",
      "\xEF\xBB\xBF[System]\nA=2\n"},
     {"ValueWithEquals", "[System]\n", "System", "A", "x=y", "[System]\nA=x=y\n"},
@@ -301,6 +328,174 @@ TEST_F(IniFileTest, WriteThroughSymbolicLinkReplacesItsTarget) {
   EXPECT_TRUE(fs::is_symlink(File()));
   EXPECT_EQ(ReadFile(target), "[System]\nZoomRate=8\n");
   EXPECT_EQ(Listing(directory_.path() / "real"), std::vector<std::string>{"settings.ini"});
+}
+
+// ---- What is not a regular file ---------------------------------------------
+
+struct NotRegularCase {
+  const char* name;
+  void (*make)(const fs::path& path);
+};
+
+void MakeFifo(const fs::path& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); }
+void MakeSocket(const fs::path& path) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(path.string().size(), sizeof address.sun_path);
+  std::strcpy(address.sun_path, path.c_str());
+  ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  ::close(fd);
+}
+void MakeDevice(const fs::path& path) { fs::create_symlink("/dev/null", path); }
+
+const NotRegularCase kNotRegularCases[] = {
+    {"Fifo", MakeFifo},
+    {"Socket", MakeSocket},
+    {"Device", MakeDevice},
+};
+
+class IniNotRegular : public IniFileTest, public ::testing::WithParamInterface<NotRegularCase> {};
+
+// Reading one once blocked for ever (a FIFO without a writer) or ran on with
+// the defaults as if there were no file.
+TEST_P(IniNotRegular, IsReportedWithoutBlockingAndNeverWritten) {
+  GetParam().make(File());
+  const fs::file_status before = fs::symlink_status(File());
+  ::alarm(60);  // a blocked read ends the test instead of hanging it
+  try {
+    Read("System", "ZoomRate", "8");
+    ADD_FAILURE() << "no error for a file that is not a regular file";
+  } catch (const RuntimeError& error) {
+    EXPECT_EQ(error.number(), kPathFileAccessError);
+    EXPECT_EQ(error.what_failed(), File().string() +
+                                       " is not a regular file (it is a FIFO, socket or device): "
+                                       "the settings are read from and written to a regular "
+                                       "file only");
+  }
+  EXPECT_EQ(Write("System", "ZoomRate", "8"), 0);
+  ::alarm(0);
+  EXPECT_EQ(fs::symlink_status(File()).type(), before.type());
+  EXPECT_EQ(Listing(directory_.path()), std::vector<std::string>{"Lorvex.ini"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, IniNotRegular, ::testing::ValuesIn(kNotRegularCases), CaseName());
+
+// ---- Whose file may be replaced ------------------------------------------------
+
+constexpr uid_t kRoot = 0;
+constexpr uid_t kNobody = 65534;
+constexpr gid_t kNogroup = 65534;
+
+struct PermissionCase {
+  const char* name;
+  uid_t user;  // who writes: the effective user and group of the process
+  uid_t file_owner;
+  gid_t file_group;
+  mode_t file_mode;
+  uid_t folder_owner;
+  bool replaced;
+};
+
+const PermissionCase kPermissionCases[] = {
+    // Any write bit used to do: the folder's owner replaced root's file and took it over.
+    {"OthersFileInOwnFolder", kNobody, kRoot, kRoot, 0644, kNobody, false},
+    {"OwnFileWithoutOwnersWriteBit", kNobody, kNobody, kNogroup, 0466, kNobody, false},
+    // Writable through the group, but the file could not stay root's.
+    {"GroupWritableFileOfAnother", kNobody, kRoot, kNogroup, 0664, kNobody, false},
+    {"OwnFile", kNobody, kNobody, kNogroup, 0640, kNobody, true},
+    {"OwnFileInOthersFolder", kNobody, kNobody, kNogroup, 0666, kRoot, false},
+    {"RootKeepsOwnerGroupAndMode", kRoot, kNobody, kNogroup, 0604, kRoot, true},
+    {"NoWriteBitRefusedEvenForRoot", kRoot, kNobody, kNogroup, 0444, kRoot, false},
+};
+
+// Acts as another user (effective user, group and no supplementary groups)
+// for the life of the object; the process is root.
+class ActingAs {
+ public:
+  explicit ActingAs(uid_t user) : groups_(static_cast<std::size_t>(::getgroups(0, nullptr))) {
+    ::getgroups(static_cast<int>(groups_.size()), groups_.data());
+    if (user == kRoot) return;
+    EXPECT_EQ(::setgroups(0, nullptr), 0);
+    EXPECT_EQ(::setegid(kNogroup), 0);
+    EXPECT_EQ(::seteuid(user), 0);
+  }
+  ~ActingAs() {
+    EXPECT_EQ(::seteuid(kRoot), 0);
+    EXPECT_EQ(::setegid(0), 0);
+    EXPECT_EQ(::setgroups(groups_.size(), groups_.data()), 0);
+  }
+  ActingAs(const ActingAs&) = delete;
+  ActingAs& operator=(const ActingAs&) = delete;
+
+ private:
+  std::vector<gid_t> groups_;
+};
+
+class IniPermission : public IniFileTest, public ::testing::WithParamInterface<PermissionCase> {};
+
+TEST_P(IniPermission, ReplacedOnlyWhenThisUserMayWriteAndKeepsOwnerGroupMode) {
+  ASSERT_EQ(::geteuid(), kRoot) << "run the unit tests as root: these cases need files and "
+                                   "folders of other users";
+  const PermissionCase& c = GetParam();
+  const fs::path folder = directory_.path() / "folder";
+  const fs::path file = folder / "Lorvex.ini";
+  fs::create_directory(folder);
+  ASSERT_EQ(::chmod(directory_.path().c_str(), 0711), 0);
+  ASSERT_EQ(::chown(folder.c_str(), c.folder_owner, c.folder_owner == kRoot ? 0 : kNogroup), 0);
+  ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+  const std::string before = "[System]\nZoomRate=4\n";
+  WriteFile(file, before);
+  ASSERT_EQ(::chown(file.c_str(), c.file_owner, c.file_group), 0);
+  ASSERT_EQ(::chmod(file.c_str(), c.file_mode), 0);
+
+  std::int32_t written = 0;
+  {
+    ActingAs acting(c.user);
+    written = Write("System", "ZoomRate", "8", file.string());
+  }
+  EXPECT_EQ(written != 0, c.replaced);
+  EXPECT_EQ(ReadFile(file), c.replaced ? "[System]\nZoomRate=8\n" : before);
+  struct stat st {};
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, c.file_owner);
+  EXPECT_EQ(st.st_gid, c.file_group);
+  EXPECT_EQ(st.st_mode & 07777, c.file_mode);
+  EXPECT_EQ(Listing(folder), std::vector<std::string>{"Lorvex.ini"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, IniPermission, ::testing::ValuesIn(kPermissionCases), CaseName());
+
+// ---- Temporary files -------------------------------------------------------
+
+// A process id that no process has: a child that has ended and been reaped.
+pid_t GonePid() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return child;
+}
+
+TEST_F(IniFileTest, TemporaryFilesOfKilledWritersAreRemovedByTheNextWrite) {
+  WriteFile(File(), "[System]\nZoomRate=4\n");
+  const std::string gone = std::to_string(GonePid());
+  const std::string alive = std::to_string(::getppid());
+  WriteFile(directory_.path() / (".Lorvex.ini.tmp" + gone + ".0"), "");
+  WriteFile(directory_.path() / (".Lorvex.ini.tmp" + gone + ".7"), "[System]\nZoom");
+  // Another writer's, still at work; and files that only look alike.
+  const std::vector<std::string> kept = {".Lorvex.ini.tmp" + alive + ".0", ".Lorvex.ini.tmpx.0",
+                                         ".Lorvex.ini.tmp" + gone, ".Other.ini.tmp" + gone + ".0",
+                                         "Lorvex.ini.tmp" + gone};
+  for (const std::string& name : kept) WriteFile(directory_.path() / name, "");
+
+  EXPECT_NE(Write("System", "ZoomRate", "8"), 0);
+  std::vector<std::string> expected = kept;
+  expected.push_back("Lorvex.ini");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Listing(directory_.path()), expected);
+  EXPECT_EQ(ReadFile(File()), "[System]\nZoomRate=8\n");
 }
 
 }  // namespace

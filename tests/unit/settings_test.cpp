@@ -125,6 +125,14 @@ const LoadCase kLoadCases[] = {
      100, 4, 16,
      "; my settings\r\n[Before]\r\nZoomRate=1\r\n\r\n[system]\r\nColour=red\r\nZoomRate=4\r\n"
      "IntervalTime=100\r\nViewSize=16\r\n\r\n[After]\r\nViewSize=2"},
+    {"LoneCrAtEndOfCrLfFile", "[System]\r\nIntervalTime=100\r\nZoomRate=4\r", 100, 4, 16,
+     "[System]\r\nIntervalTime=100\r\nZoomRate=4\rViewSize=16\r\n"},
+    {"LoneCrAtEndOfLfFile", "[System]\nZoomRate=4\r", 100, 4, 16,
+     "[System]\nZoomRate=4\rIntervalTime=100\nViewSize=16\n"},
+    {"CrOnlyLineEnds", "[System]\rIntervalTime=50\rZoomRate=4\r", 50, 4, 16,
+     "[System]\rIntervalTime=50\rZoomRate=4\rViewSize=16\r"},
+    {"LastLineWithoutLineEnd", "[System]\r\nViewSize=9", 100, 8, 9,
+     "[System]\r\nViewSize=9\r\nIntervalTime=100\r\nZoomRate=8\r\n"},
 };
 
 class SettingsLoad : public SettingsTest, public ::testing::WithParamInterface<LoadCase> {};
@@ -137,6 +145,12 @@ TEST_P(SettingsLoad, ValuesReadAndWrittenBack) {
   EXPECT_EQ(form_.ZoomRate, c.zoom_rate);
   EXPECT_EQ(form_.ViewSize, c.view_size);
   EXPECT_EQ(ReadFile(File()), c.after);
+  // The next start reads the same values and leaves the file as it is.
+  LoadAndSave();
+  EXPECT_EQ(form_.IntervalTime, c.interval_time);
+  EXPECT_EQ(form_.ZoomRate, c.zoom_rate);
+  EXPECT_EQ(form_.ViewSize, c.view_size);
+  EXPECT_EQ(ReadFile(File()), c.after) << "a second start changed the file";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SettingsLoad, ::testing::ValuesIn(kLoadCases), CaseName());

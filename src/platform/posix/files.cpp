@@ -3,14 +3,18 @@
 // full disk never leaves a half-written settings file behind.
 #include "platform/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace lorvex::files {
 namespace {
@@ -37,6 +41,13 @@ class FileDescriptor {
 // the kernel lets write anywhere) still respects a file marked read-only.
 bool HasWriteBit(const struct stat& st) { return (st.st_mode & 0222) != 0; }
 
+// Whether this process, as its effective user and groups, may write `path`
+// (and, for a directory, create entries in it).
+bool MayWrite(const std::string& path, const struct stat& st) {
+  const int wanted = S_ISDIR(st.st_mode) ? W_OK | X_OK : W_OK;
+  return HasWriteBit(st) && faccessat(AT_FDCWD, path.c_str(), wanted, AT_EACCESS) == 0;
+}
+
 // Follows a symbolic link so that the link stays and its target is replaced.
 bool ResolveTarget(const std::string& path, std::string& target) {
   struct stat st;
@@ -59,43 +70,147 @@ std::string DirectoryOf(const std::string& path) {
 
 bool WritableDirectory(const std::string& directory) {
   struct stat st;
-  return stat(directory.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && HasWriteBit(st);
+  return stat(directory.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && MayWrite(directory, st);
 }
 
-bool WriteAll(int fd, const std::string& content) {
-  std::string::size_type done = 0;
-  while (done < content.size()) {
-    const ssize_t written = write(fd, content.data() + done, content.size() - done);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    done += static_cast<std::string::size_type>(written);
+bool WriteAll(int fd, std::initializer_list<std::string_view> content) {
+  for (const std::string_view piece : content) {
+    std::string_view::size_type done = 0;
+    while (done < piece.size()) {
+      const ssize_t written = write(fd, piece.data() + done, piece.size() - done);
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) return false;
+      done += static_cast<std::string_view::size_type>(written);
+    }
   }
   return true;
 }
 
-// A new temporary file in `directory`, named after `base`; -1 on failure.
-int CreateTemporary(const std::string& directory, const std::string& base, mode_t mode,
-                    std::string& name) {
+// The name a temporary file of `base` takes in `directory` while it is
+// written (or, with an unnamed one, just before the rename): `.<base>.tmp<pid>.<n>`.
+std::string TemporaryPrefix(const std::string& base) { return "." + base + ".tmp"; }
+
+std::string TemporaryName(const std::string& directory, const std::string& base, int attempt) {
+  return directory + "/" + TemporaryPrefix(base) + std::to_string(getpid()) + "." +
+         std::to_string(attempt);
+}
+
+// The process id in a temporary file's name, or 0 when it is not one of ours.
+pid_t WriterOf(const std::string& name, const std::string& prefix) {
+  if (name.compare(0, prefix.size(), prefix) != 0) return 0;
+  const std::string rest = name.substr(prefix.size());
+  const std::string::size_type dot = rest.find('.');
+  if (dot == 0 || dot == std::string::npos || dot > 9) return 0;
+  for (std::string::size_type i = 0; i < rest.size(); ++i) {
+    if (i != dot && (rest[i] < '0' || rest[i] > '9')) return 0;
+  }
+  if (dot + 1 == rest.size()) return 0;
+  return static_cast<pid_t>(std::stol(rest.substr(0, dot)));
+}
+
+// A writer that was killed between naming its temporary file and renaming
+// it leaves the file behind; the next writer removes those whose process is
+// gone, so they never pile up.
+void RemoveStaleTemporaries(const std::string& directory, const std::string& base) {
+  DIR* listing = opendir(directory.c_str());
+  if (listing == nullptr) return;
+  const std::string prefix = TemporaryPrefix(base);
+  while (const dirent* entry = readdir(listing)) {
+    const std::string name = entry->d_name;
+    const pid_t writer = WriterOf(name, prefix);
+    if (writer <= 0 || writer == getpid()) continue;
+    if (kill(writer, 0) == 0 || errno != ESRCH) continue;
+    const std::string path = directory + "/" + name;
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(path.c_str());
+  }
+  closedir(listing);
+}
+
+// Gives the temporary file the old file's owner, group and mode, and checks
+// that it has them: a file that cannot keep them is not replaced.
+bool TakeOverAttributes(int fd, const struct stat& old) {
+  // Owner first: changing it clears the set-user-ID and set-group-ID bits.
+  if (fchown(fd, old.st_uid, old.st_gid) != 0) {
+    // Only a privileged user can give a file away; anyone may still pick
+    // one of their own groups.
+    if (fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) return false;
+  }
+  if (fchmod(fd, old.st_mode & 07777) != 0) return false;
+  struct stat now;
+  return fstat(fd, &now) == 0 && now.st_uid == old.st_uid && now.st_gid == old.st_gid &&
+         (now.st_mode & 07777) == (old.st_mode & 07777);
+}
+
+// Writes the temporary file completely, with the final attributes, to disk.
+bool FillTemporary(FileDescriptor& fd, std::initializer_list<std::string_view> content,
+                   const struct stat* old) {
+  if (!WriteAll(fd.get(), content)) return false;
+  if (old != nullptr && !TakeOverAttributes(fd.get(), *old)) return false;
+  return fsync(fd.get()) == 0;
+}
+
+// An unnamed file in `directory` (Linux's O_TMPFILE): nothing is left of it
+// if the process dies before it is linked. -1 where there is none.
+int CreateUnnamed(const std::string& directory, mode_t mode) {
+#ifdef O_TMPFILE
+  return open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+#else
+  (void)directory;
+  (void)mode;
+  errno = EOPNOTSUPP;
+  return -1;
+#endif
+}
+
+// Gives a filled unnamed file a temporary name beside the target.
+bool LinkUnnamed(int fd, const std::string& directory, const std::string& base, std::string& name) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    name =
-        directory + "/." + base + ".tmp" + std::to_string(getpid()) + "." + std::to_string(attempt);
+    name = TemporaryName(directory, base, attempt);
+    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}
+
+// A new named temporary file in `directory`; -1 on failure.
+int CreateNamed(const std::string& directory, const std::string& base, mode_t mode,
+                std::string& name) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    name = TemporaryName(directory, base, attempt);
     const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;
 }
 
-// Writes the temporary file completely and gives it the final mode and owner.
-bool FillTemporary(FileDescriptor& fd, const std::string& content, const struct stat* old) {
-  if (!WriteAll(fd.get(), content)) return false;
-  if (old != nullptr) {
-    if (fchmod(fd.get(), old->st_mode & 07777) != 0) return false;
-    if (fchown(fd.get(), old->st_uid, old->st_gid) != 0) {
-      // Only a privileged user can give the file back to its owner; anybody
-      // else keeps a file of their own, as an editor saving it would.
+// Writes `content` to a temporary file in `directory` that holds all of it,
+// on disk, under a temporary name (in `temporary`). On failure nothing is
+// left behind.
+bool WriteTemporary(const std::string& directory, const std::string& base,
+                    std::initializer_list<std::string_view> content, const struct stat* old,
+                    std::string& temporary) {
+  // A new file takes the usual mode less the umask; an old file's contents
+  // stay private until the temporary has the old file's mode.
+  const mode_t mode = old != nullptr ? 0600 : 0666;
+  {
+    FileDescriptor fd(CreateUnnamed(directory, mode));
+    if (fd.get() >= 0) {
+      if (!FillTemporary(fd, content, old)) return false;
+      if (LinkUnnamed(fd.get(), directory, base, temporary)) return true;
+      // Linking needs /proc; without it, write a named file instead.
     }
   }
-  return fsync(fd.get()) == 0 && fd.Close();
+  FileDescriptor fd(CreateNamed(directory, base, mode, temporary));
+  if (fd.get() < 0) return false;
+  if (!FillTemporary(fd, content, old) || !fd.Close()) {
+    unlink(temporary.c_str());
+    return false;
+  }
+  return true;
 }
 
 void SyncDirectory(const std::string& directory) {
@@ -107,11 +222,19 @@ void SyncDirectory(const std::string& directory) {
 
 ReadResult ReadWholeFile(const std::string& path, std::string& content) {
   content.clear();
-  FileDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // Non-blocking, so that a FIFO without a writer (or a device) cannot hold
+  // the start up; only a regular file or a directory gets any further.
+  FileDescriptor fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (fd.get() < 0) {
-    return errno == ENOENT || errno == ENOTDIR ? ReadResult::kAbsent : ReadResult::kFailed;
+    if (errno == ENOENT || errno == ENOTDIR) return ReadResult::kAbsent;
+    return errno == ENXIO ? ReadResult::kNotRegular : ReadResult::kFailed;
   }
-  char chunk[8192];
+  struct stat st;
+  if (fstat(fd.get(), &st) != 0) return ReadResult::kFailed;
+  if (S_ISDIR(st.st_mode)) return ReadResult::kFailed;
+  if (!S_ISREG(st.st_mode)) return ReadResult::kNotRegular;
+  content.reserve(static_cast<std::string::size_type>(st.st_size));
+  char chunk[65536];
   for (;;) {
     const ssize_t got = read(fd.get(), chunk, sizeof chunk);
     if (got < 0 && errno == EINTR) continue;
@@ -121,28 +244,54 @@ ReadResult ReadWholeFile(const std::string& path, std::string& content) {
   }
 }
 
-bool ReplaceFileAtomically(const std::string& path, const std::string& content) {
-  std::string target;
-  if (path.empty() || !ResolveTarget(path, target)) return false;
-  struct stat old;
-  const bool exists = stat(target.c_str(), &old) == 0;
-  if (!exists && errno != ENOENT) return false;
-  if (exists && (!S_ISREG(old.st_mode) || !HasWriteBit(old))) return false;
-  const std::string directory = DirectoryOf(target);
-  const std::string base = target.substr(target.rfind('/') + 1);
-  if (base.empty() || !WritableDirectory(directory)) return false;
+namespace {
 
+// What a replacement works on, once the checks have passed.
+struct Replacement {
+  std::string target;  // the file itself, a symbolic link followed
+  std::string directory;
+  std::string base;
+  std::optional<struct stat> old;  // nothing: there is no file yet
+};
+
+std::optional<Replacement> CheckedReplacement(const std::string& path) {
+  Replacement r;
+  if (path.empty() || !ResolveTarget(path, r.target)) return std::nullopt;
+  struct stat old;
+  if (stat(r.target.c_str(), &old) == 0) {
+    if (!S_ISREG(old.st_mode) || !MayWrite(r.target, old)) return std::nullopt;
+    r.old = old;
+  } else if (errno != ENOENT) {
+    return std::nullopt;
+  }
+  r.directory = DirectoryOf(r.target);
+  r.base = r.target.substr(r.target.rfind('/') + 1);
+  if (r.base.empty() || !WritableDirectory(r.directory)) return std::nullopt;
+  return r;
+}
+
+}  // namespace
+
+bool MayReplace(const std::string& path) {
+  const std::optional<Replacement> r = CheckedReplacement(path);
+  if (r) RemoveStaleTemporaries(r->directory, r->base);
+  return r.has_value();
+}
+
+bool ReplaceFileAtomically(const std::string& path,
+                           std::initializer_list<std::string_view> content) {
+  const std::optional<Replacement> r = CheckedReplacement(path);
+  if (!r) return false;
+  RemoveStaleTemporaries(r->directory, r->base);
   std::string temporary;
-  // A new file takes the usual mode less the umask; an old file's contents
-  // stay private until the temporary has the old file's mode.
-  FileDescriptor fd(CreateTemporary(directory, base, exists ? 0600 : 0666, temporary));
-  if (fd.get() < 0) return false;
-  if (!FillTemporary(fd, content, exists ? &old : nullptr) ||
-      rename(temporary.c_str(), target.c_str()) != 0) {
+  if (!WriteTemporary(r->directory, r->base, content, r->old ? &*r->old : nullptr, temporary)) {
+    return false;
+  }
+  if (rename(temporary.c_str(), r->target.c_str()) != 0) {
     unlink(temporary.c_str());
     return false;
   }
-  SyncDirectory(directory);
+  SyncDirectory(r->directory);
   return true;
 }
 

@@ -1,9 +1,14 @@
 // The kernel32 profile functions where there is no kernel32: the ini layer
 // gives their results. Only what the system asks of them is offered: a null
 // section or key (which would list names or delete entries on Windows) reads
-// as absent and is refused for writing.
+// as absent and is refused for writing. A settings file that is a FIFO,
+// socket or device is the one failure reported here: Windows has no such
+// file, and running on silently with the defaults would hide it.
+#include <string>
+
 #include "platform/api.h"
 #include "platform/ini.h"
+#include "platform/runtime.h"
 
 namespace lorvex::api {
 namespace {
@@ -19,8 +24,15 @@ std::int32_t GetPrivateProfileStringA(const char* lpApplicationName, const char*
     if (lpReturnedString != nullptr && nSize > 0) lpReturnedString[0] = '\0';
     return 0;
   }
-  return ini::GetString(lpApplicationName, lpKeyName, OrEmpty(lpDefault), lpReturnedString, nSize,
-                        OrEmpty(lpFileName));
+  files::ReadResult read = files::ReadResult::kRead;
+  const std::int32_t count = ini::GetString(lpApplicationName, lpKeyName, OrEmpty(lpDefault),
+                                            lpReturnedString, nSize, OrEmpty(lpFileName), &read);
+  if (read == files::ReadResult::kNotRegular) {
+    RaisePathFileAccessError(std::string(OrEmpty(lpFileName)) +
+                             " is not a regular file (it is a FIFO, socket or device): the "
+                             "settings are read from and written to a regular file only");
+  }
+  return count;
 }
 
 std::int32_t WritePrivateProfileStringA(const char* lpApplicationName, const char* lpKeyName,

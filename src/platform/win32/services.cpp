@@ -2,6 +2,7 @@
 #include <string>
 
 #include "platform/backend.h"
+#include "platform/report_text.h"
 #include "platform/runtime.h"
 #include "platform/win32/native.h"
 
@@ -56,6 +57,11 @@ std::string App::Path() {
 }  // namespace lorvex
 
 namespace lorvex::backend {
+namespace {
+
+constexpr std::size_t kDialogValueCharacters = 60;
+
+}  // namespace
 
 [[noreturn]] void ReportErrorAndEnd(const RuntimeError& error) {
   win32::Native& n = win32::native();
@@ -72,7 +78,10 @@ namespace lorvex::backend {
   }
   const HWND owner =
       n.form_window != nullptr && ::IsWindowVisible(n.form_window) ? n.form_window : nullptr;
-  ::MessageBoxA(owner, report.c_str(), "Lorvex!", MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+  // MessageBoxA wraps the text to the screen itself; a long value is
+  // shortened for it as for the X11 dialog (standard error has it whole).
+  const std::string shown = ShortenValues(report, kDialogValueCharacters);
+  ::MessageBoxA(owner, shown.c_str(), "Lorvex!", MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
   ::ExitProcess(1);
 }
 

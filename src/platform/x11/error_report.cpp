@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/report_text.h"
 #include "platform/runtime.h"
 #include "platform/x11/native_form.h"
 
@@ -20,6 +21,9 @@ namespace {
 constexpr int kMargin = 14;
 constexpr int kButtonWidth = 80, kButtonHeight = 24;
 constexpr std::size_t kLineCharacters = 64;
+// Room left beside the dialog for a window manager's frame.
+constexpr int kScreenAllowance = 40;
+constexpr int kFewestCharacters = 16;
 
 struct Dialog {
   Window window = 0;
@@ -30,27 +34,23 @@ struct Dialog {
   XRectangle button{};
 };
 
-// Breaks the report into lines of at most kLineCharacters, at blanks.
-std::vector<std::string> Wrap(const std::string& text) {
+// The report in lines that fit the screen: at most kLineCharacters, fewer
+// on a narrow screen; a value longer than a line is shortened in the middle
+// (standard error has it whole).
+std::vector<std::string> DialogLines(const std::string& report, const XFontStruct& font) {
+  const int character = std::max(1, static_cast<int>(font.max_bounds.width));
+  const int room = (X().width - 2 * kMargin - kScreenAllowance) / character;
+  const std::size_t columns =
+      std::min(kLineCharacters, static_cast<std::size_t>(std::max(room, kFewestCharacters)));
+  const std::string text = WrapText(ShortenValues(report, columns - 2), columns);
   std::vector<std::string> lines;
-  std::string line;
   std::size_t at = 0;
-  while (at < text.size()) {
-    std::size_t end = text.find_first_of(" \n", at);
+  while (at <= text.size()) {
+    std::size_t end = text.find('\n', at);
     if (end == std::string::npos) end = text.size();
-    const std::string word = text.substr(at, end - at);
-    if (!line.empty() && line.size() + 1 + word.size() > kLineCharacters) {
-      lines.push_back(line);
-      line.clear();
-    }
-    line += (line.empty() ? "" : " ") + word;
-    if (end < text.size() && text[end] == '\n') {
-      lines.push_back(line);
-      line.clear();
-    }
+    lines.push_back(text.substr(at, end - at));
     at = end + 1;
   }
-  if (!line.empty()) lines.push_back(line);
   return lines;
 }
 
@@ -59,7 +59,7 @@ int TextWidth(const Dialog& dialog, const std::string& text) {
 }
 
 void Layout(Dialog& dialog) {
-  int widest = 200;
+  int widest = std::min(200, X().width - 2 * kMargin);
   for (const std::string& line : dialog.lines) widest = std::max(widest, TextWidth(dialog, line));
   dialog.line_height = dialog.font->ascent + dialog.font->descent + 3;
   dialog.width = widest + 2 * kMargin;
@@ -103,10 +103,10 @@ void SetDialogHints(const Dialog& dialog) {
 
 bool OpenDialog(Dialog& dialog, const std::string& report) {
   Connection& c = X();
-  dialog.lines = Wrap(report);
   dialog.gc = XCreateGC(c.display, c.root, 0, nullptr);
   dialog.font = XQueryFont(c.display, XGContextFromGC(dialog.gc));
   if (dialog.font == nullptr) return false;
+  dialog.lines = DialogLines(report, *dialog.font);
   Layout(dialog);
   XSetWindowAttributes attributes{};
   attributes.background_pixel = PixelOf(0xF0F0F0);
