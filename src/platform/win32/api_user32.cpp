@@ -51,6 +51,9 @@ void mouse_event(std::int32_t dwFlags, std::int32_t dx, std::int32_t dy, std::in
                 static_cast<DWORD>(cButtons), static_cast<ULONG_PTR>(dwExtraInfo));
 }
 
+// Physical pixels: the process is per-monitor DPI aware (manifest).
+std::int32_t GetSystemMetrics(std::int32_t nIndex) { return ::GetSystemMetrics(nIndex); }
+
 Handle SetFocus(Handle hWnd) { return reinterpret_cast<Handle>(::SetFocus(Window(hWnd))); }
 
 }  // namespace lorvex::api
