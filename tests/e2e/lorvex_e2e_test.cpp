@@ -109,7 +109,7 @@ TEST_P(LorvexTest, WindowHasItsTitleLayoutAndStaysOnTop) {
                    "ViewSize=" + std::to_string(c.layout.view_size)});
     ASSERT_TRUE(Start(c.layout));
     EXPECT_EQ(WindowTitle(display(), window_), "Lorvex!");
-    // The outer size less 8 across and 27 down; VIEW 7 pixels in.
+    // VIEW and 7 pixels on each side, whatever the frame; VIEW 7 pixels in.
     const Rect client = WindowRect(display(), window_);
     EXPECT_EQ(client.width, c.client);
     EXPECT_EQ(client.height, c.client);
