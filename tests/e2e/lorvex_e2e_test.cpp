@@ -289,10 +289,10 @@ void ExpectTaps(Display* display, const Viewer& viewer, const std::vector<KeyCas
 }
 
 // At 200 % and 175 % a pixel is not a whole number of twips (7.5, 8.57): a
-// tap still moves one pixel up to the last column and row, and the client
-// area holds the whole picture, whatever the frame and caption take.
+// tap still moves one pixel up to the last column and row. At every scale the
+// client area holds the whole picture, whatever the frame and caption take.
 TEST_P(LorvexTest, AtHighScalesKeysMoveOnePixelAndThePictureIsWhole) {
-  for (const int dpi : {192, 168}) {
+  for (const int dpi : {192, 168, 144, 120}) {
     SCOPED_TRACE(std::to_string(dpi) + " DPI");
     const std::shared_ptr<void> scale = program().use_dpi(server_, dpi);
     PaintRootPattern(display());
