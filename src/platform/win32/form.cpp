@@ -17,7 +17,7 @@ bool IsOurs(const Native& n, HWND window) {
   return window != nullptr && (window == n.form_window || window == n.view_window);
 }
 
-void SizeFormWindow(const Native& n, UINT dpi);
+void SizeFormWindow(const Native& n, UINT dpi, bool refuse_too_large);
 
 LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   Native& n = native();
@@ -42,7 +42,7 @@ LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wparam, LPARAM lpara
     case WM_DPICHANGED:
       // On a monitor of another scale the frame and caption change size; the
       // client area stays VIEW and its margins, pixel for pixel.
-      SizeFormWindow(n, HIWORD(wparam));
+      SizeFormWindow(n, HIWORD(wparam), false);
       return 0;
     case WM_GETMINMAXINFO: {
       // Windows' default limits would overrule the size the settings give.
@@ -136,10 +136,13 @@ SIZE OuterSize(const Native& n, UINT dpi) {
   return SIZE{rect.right - rect.left, rect.bottom - rect.top};
 }
 
-void SizeFormWindow(const Native& n, UINT dpi) {
+// Sizes the window around its client area; a size beyond what a window can
+// take raises the error only where asked (a property assignment), never in
+// a window procedure.
+void SizeFormWindow(const Native& n, UINT dpi, bool refuse_too_large) {
   if (n.form_window == nullptr || n.form == nullptr) return;
   const SIZE outer = OuterSize(n, dpi);
-  RequireWindowSide(outer.cx, outer.cy);
+  if (refuse_too_large) RequireWindowSide(outer.cx, outer.cy);
   ::SetWindowPos(n.form_window, nullptr, 0, 0, outer.cx, outer.cy,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
@@ -210,7 +213,7 @@ void CreateNativeForm(Form& form, const WindowDefinition& definition) {
 void FormSizeChanged(Form&) {
   const win32::Native& n = native();
   if (n.form_window == nullptr) return;
-  win32::SizeFormWindow(n, win32::WindowDpi(n.form_window));
+  win32::SizeFormWindow(n, win32::WindowDpi(n.form_window), true);
 }
 
 Handle FormHwnd(const Form&) { return reinterpret_cast<Handle>(native().form_window); }
