@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 #include <memory>
 #include <set>
@@ -272,16 +273,36 @@ TEST_P(LorvexTest, EscEndsTheProgramWithStatus0) {
 
 // ---- Scales and monitors -------------------------------------------------------------
 
+void SetKey(Display* display, const std::string& keysym, bool down) {
+  XTestFakeKeyEvent(display, XKeysymToKeycode(display, XStringToKeysym(keysym.c_str())), down,
+                    CurrentTime);
+  XSync(display, False);
+}
+
 // Taps each chord from its point and expects the pointer at its target, also
-// over the next ticks (a tap counts once).
+// over the next ticks (a tap counts once). The desktop shows the pattern and
+// no point is near the window.
 void ExpectTaps(Display* display, const Viewer& viewer, const std::vector<KeyCase>& cases) {
   for (const KeyCase& c : cases) {
     std::string keys;
     for (const std::string& key : c.keys) keys += key + " ";
     SCOPED_TRACE(keys + "from " + std::to_string(c.from.x) + "," + std::to_string(c.from.y));
     ASSERT_TRUE(viewer.MovePointerAndSettle(c.from));
-    TapKeys(display, c.keys);
+    // The pointer staying put is not enough under Wine, which may still hold
+    // the position it last set itself: the picture shows where the program
+    // sees the pointer.
+    ASSERT_TRUE(WaitFor([&] { return viewer.DifferenceFromDesktop(c.from).empty(); }))
+        << "the program does not see the pointer there: " << viewer.DifferenceFromDesktop(c.from);
+    // Modifiers go down a tick before the key, so that no tick can fall
+    // between the halves of the chord.
+    const std::vector<std::string> held(c.keys.begin(), c.keys.end() - 1);
+    for (const std::string& key : held) SetKey(display, key, true);
+    if (!held.empty()) {
+      ASSERT_TRUE(viewer.WaitForTicks(2));
+    }
+    TapKeys(display, {c.keys.back()});
     EXPECT_TRUE(WaitFor([&] { return PointerPosition(display) == c.to; }));
+    for (auto key = held.rbegin(); key != held.rend(); ++key) SetKey(display, *key, false);
     ASSERT_TRUE(viewer.WaitForTicks(3));
     const Point now = PointerPosition(display);
     EXPECT_EQ(now, c.to) << "at " << now.x << "," << now.y;
@@ -342,23 +363,23 @@ TEST_P(LorvexOnTwoMonitors, KeysReachEveryMonitorAndThePictureFollows) {
   const MonitorsCase cases[] = {
       {"primary on the left",
        {left, right},
-       {{{"Right"}, {1500, 300}, {1501, 300}},
-        {{"Left"}, {1500, 300}, {1499, 300}},
-        {{"Right"}, {1023, 300}, {1024, 300}},
-        {{"Left"}, {1024, 300}, {1023, 300}},
-        {{"Right"}, {2046, 300}, {2047, 300}},
+       {{{"Right"}, {1500, 500}, {1501, 500}},
+        {{"Left"}, {1500, 500}, {1499, 500}},
+        {{"Right"}, {1023, 500}, {1024, 500}},
+        {{"Left"}, {1024, 500}, {1023, 500}},
+        {{"Right"}, {2046, 500}, {2047, 500}},
         {{"Shift_L", "Down"}, {1500, 760}, {1500, 767}},
-        {{"Shift_L", "Right"}, {2040, 300}, {2047, 300}}},
-       {1500, 300}},
+        {{"Shift_L", "Right"}, {2040, 500}, {2047, 500}}},
+       {1500, 500}},
       {"primary on the right",
        {right, left},
-       {{{"Left"}, {1024, 300}, {1023, 300}},
-        {{"Left"}, {500, 300}, {499, 300}},
-        {{"Shift_L", "Left"}, {5, 300}, {0, 300}},
-        {{"Right"}, {1023, 300}, {1024, 300}},
-        {{"Shift_L", "Up"}, {500, 5}, {500, 0}},
-        {{"Right"}, {2046, 300}, {2047, 300}}},
-       {500, 300}},
+       {{{"Left"}, {1024, 500}, {1023, 500}},
+        {{"Left"}, {500, 500}, {499, 500}},
+        {{"Shift_L", "Left"}, {5, 600}, {0, 600}},
+        {{"Right"}, {1023, 500}, {1024, 500}},
+        {{"Shift_L", "Up"}, {700, 5}, {700, 0}},
+        {{"Right"}, {2046, 500}, {2047, 500}}},
+       {500, 500}},
   };
   ASSERT_TRUE(server_.ok());
   PaintRootPattern(display());
