@@ -175,19 +175,13 @@ std::string WithValue(std::string_view content, std::string_view section, std::s
          std::string(line_end);
 }
 
-std::string PosixPath(std::string_view path) {
-  std::string native(path);
-  std::replace(native.begin(), native.end(), '\\', '/');
-  return native;
-}
-
 std::int32_t GetString(std::string_view section, std::string_view key,
                        std::string_view default_value, char* buffer, std::int32_t size,
                        std::string_view path) {
   if (buffer == nullptr || size <= 0) return 0;
   std::string content;
   std::optional<std::string> value;
-  if (files::ReadWholeFile(PosixPath(path), content) == files::ReadResult::kRead) {
+  if (files::ReadWholeFile(std::string(path), content) == files::ReadResult::kRead) {
     value = FindValue(content, section, key);
   }
   if (!value) {
@@ -203,7 +197,7 @@ std::int32_t GetString(std::string_view section, std::string_view key,
 
 bool WriteString(std::string_view section, std::string_view key, std::string_view value,
                  std::string_view path) {
-  const std::string native = PosixPath(path);
+  const std::string native(path);
   if (native.empty() || !IsWritableEntry(section, key, value)) return false;
   std::string content;
   if (files::ReadWholeFile(native, content) == files::ReadResult::kFailed) return false;

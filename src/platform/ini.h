@@ -40,10 +40,6 @@ bool IsWritableEntry(std::string_view section, std::string_view key, std::string
 std::string WithValue(std::string_view content, std::string_view section, std::string_view key,
                       std::string_view value);
 
-// `\` is a directory separator here too: the settings path is built the
-// Windows way, as `<dir>\Lorvex.ini`.
-std::string PosixPath(std::string_view path);
-
 // GetPrivateProfileStringA: copies the value, or `default_value` (less its
 // trailing blanks) when the file, section or key is absent, into `buffer`:
 // at most size - 1 bytes, then a NUL. Returns the count before the NUL.

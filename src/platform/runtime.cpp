@@ -106,16 +106,18 @@ std::string FloatText(double value) {
 }
 
 // Round half to even, done by hand so it does not hang on the rounding mode.
+// The report's text is made only on failure: a tick rounds several values
+// and must not allocate.
 std::int64_t RoundHalfEven(float value, const Width& width) {
-  const std::string what = "the value " + FloatText(value);
+  const auto what = [value] { return "the value " + FloatText(value); };
   const double number = value;
-  if (!std::isfinite(number)) RaiseOverflow(DoesNotFit(what, width));
+  if (!std::isfinite(number)) RaiseOverflow(DoesNotFit(what(), width));
   const double lower = std::floor(number);
   const double fraction = number - lower;
   double rounded = lower + 1;
   if (fraction < 0.5 || (fraction == 0.5 && std::fmod(lower, 2.0) == 0)) rounded = lower;
   if (rounded < static_cast<double>(width.min) || rounded > static_cast<double>(width.max)) {
-    RaiseOverflow(DoesNotFit(what, width));
+    RaiseOverflow(DoesNotFit(what(), width));
   }
   return static_cast<std::int64_t>(rounded);
 }

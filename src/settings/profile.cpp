@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/api.h"
+#include "platform/places.h"
 #include "platform/runtime.h"
 #include "window/frmMain.h"
 
@@ -33,8 +34,9 @@ std::int16_t frmMain::PutProFile(const std::string& strGroup, const std::string&
 }
 
 std::string frmMain::DirYenSet(const std::string& Directory) {
-  if (!Directory.empty() && Directory.back() == '\\') return Directory;
-  return Directory + "\\";
+  // The platform's own separator: on POSIX a `\` is part of a folder's name.
+  if (!Directory.empty() && Directory.back() == places::kPathSeparator) return Directory;
+  return Directory + places::kPathSeparator;
 }
 
 std::string frmMain::NullCut(const std::string& lString) {

@@ -62,7 +62,10 @@ void MakeClick(frmMain& form, const Click& click, api::POINTAPI point, std::uint
 bool ControlPointer(frmMain& form, api::POINTAPI& point) {
   const ScreenBounds screen = VirtualScreen();
   point = api::POINTAPI{};
-  api::GetCursorPos(point);
+  // A pointer that could not be read (on another screen) is not the tick's
+  // to move; one that no key moves is left where the mouse put it.
+  const bool pointer_known = api::GetCursorPos(point) != 0;
+  const api::POINTAPI read = point;
   std::uint8_t keyboard[api::kKeyboardStateSize] = {};
   api::GetKeyboardState(keyboard);
 
@@ -102,7 +105,9 @@ bool ControlPointer(frmMain& form, api::POINTAPI& point) {
     MakeClick(form, kMiddleClick, point, keyboard);
   }
 
-  api::SetCursorPos(point.x, point.y);
+  if (pointer_known && (point.x != read.x || point.y != read.y)) {
+    api::SetCursorPos(point.x, point.y);
+  }
   return true;
 }
 

@@ -20,6 +20,8 @@
 #include <sstream>
 #include <thread>
 
+#include "harness.h"
+
 #ifndef LORVEX_X11_EXECUTABLE
 #error "the build passes the path of the built lorvex as LORVEX_X11_EXECUTABLE"
 #endif
@@ -292,6 +294,7 @@ TestDirectory::TestDirectory() {
   root_ = pattern;
   app_ = root_ / "app";
   log_ = root_ / "log";
+  config_ = root_ / "config";
   fs::create_directories(app_);
   fs::create_directories(log_);
 }
@@ -331,6 +334,7 @@ RunningProgram::RunningProgram(const ProgramUnderTest& program, const TestDirect
     argv.push_back(arg);
   }
   std::vector<std::string> environment = program.environment;
+  environment.push_back("XDG_CONFIG_HOME=" + directory.config().string());
   environment.push_back(display_name.empty() ? "DISPLAY" : "DISPLAY=" + display_name);
   environment.insert(environment.end(), extra_environment.begin(), extra_environment.end());
   stderr_path_ = directory.log() / "stderr.txt";

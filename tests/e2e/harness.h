@@ -106,16 +106,18 @@ int RunTool(const std::vector<std::string>& argv, const std::string& display_nam
 void SetXftDpi(Display* display, int dpi);
 
 // A fresh directory: app/ holds the program's copy and its settings file,
-// log/ its standard output and error. Removed at the end.
+// log/ its standard output and error, config/ is its XDG_CONFIG_HOME (so a
+// run never touches the real user's settings). Removed at the end.
 class TestDirectory {
  public:
   TestDirectory();
   ~TestDirectory();
   const std::filesystem::path& app() const { return app_; }
   const std::filesystem::path& log() const { return log_; }
+  const std::filesystem::path& config() const { return config_; }
 
  private:
-  std::filesystem::path root_, app_, log_;
+  std::filesystem::path root_, app_, log_, config_;
 };
 
 std::string ReadFile(const std::filesystem::path& path);

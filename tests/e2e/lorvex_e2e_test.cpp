@@ -44,8 +44,9 @@ class LorvexTest : public ::testing::TestWithParam<const ProgramUnderTest*> {
   }
 
   // Starts with a short interval, so ticks come quickly, and the keyboard focus.
-  bool StartFocused(Layout layout = Layout{}) {
-    WriteSettings({"[System]", "IntervalTime=20", "ZoomRate=" + std::to_string(layout.zoom),
+  bool StartFocused(Layout layout = Layout{}, int interval = 20) {
+    WriteSettings({"[System]", "IntervalTime=" + std::to_string(interval),
+                   "ZoomRate=" + std::to_string(layout.zoom),
                    "ViewSize=" + std::to_string(layout.view_size)});
     if (!Start(layout)) return false;
     const bool focused = WaitForFocus(display(), window_);
@@ -231,6 +232,26 @@ TEST_P(LorvexTest, KeypadWithNumLockOnMovesThePointer) {
     EXPECT_TRUE(WaitFor([&] { return PointerPosition(display()) == c.to; }));
   }
   SetNumLock(display(), false);
+}
+
+// The pointer is shared with the mouse: a move made by another program
+// between a tick's reading of the pointer and its end must not be undone.
+// One move in twenty lost would fail this with near certainty.
+TEST_P(LorvexTest, PointerMovedByAnotherProgramStaysWhereItWasPut) {
+  ASSERT_TRUE(StartFocused(Layout{}, 10));
+  const Point away = AwayFromWindow();
+  int undone = 0;
+  std::ostringstream lost;
+  for (int i = 0; i < 100; ++i) {
+    const Point to{away.x - 50 + (i % 10) * 11, away.y - 50 + (i / 10) * 11};
+    MovePointer(display(), to);
+    ASSERT_TRUE(viewer().WaitForTicks(2));
+    const Point now = PointerPosition(display());
+    if (now == to) continue;
+    ++undone;
+    lost << " " << to.x << "," << to.y << " became " << now.x << "," << now.y << ";";
+  }
+  EXPECT_EQ(undone, 0) << "moves undone of 100:" << lost.str();
 }
 
 struct ClickCase {

@@ -61,6 +61,22 @@ std::string Viewer::DifferenceFromDesktop(Point pointer) const {
   return std::to_string(differences) + " pixels differ; first: " + first;
 }
 
+bool Viewer::ShowsOnly(std::uint32_t colour) const {
+  const std::vector<std::uint32_t> pixels = GrabPicture();
+  const int inner = layout_.inner();
+  if (pixels.size() != static_cast<std::size_t>(inner) * static_cast<std::size_t>(inner)) {
+    return false;
+  }
+  for (int y = 0; y < inner; ++y) {
+    for (int x = 0; x < inner; ++x) {
+      if (!IsOutline(x, y) && pixels[static_cast<std::size_t>(y * inner + x)] != colour) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
 std::optional<std::uint32_t> Viewer::OutlineColour() const {
   const std::vector<std::uint32_t> pixels = GrabPicture();
   const int inner = layout_.inner();

@@ -34,6 +34,8 @@ class Viewer {
   // Empty when every pixel but BOX's outline shows the desktop pattern
   // around `pointer` (black beyond the screen); else what differs.
   std::string DifferenceFromDesktop(Point pointer) const;
+  // Whether every pixel but BOX's outline is `colour` (0xRRGGBB).
+  bool ShowsOnly(std::uint32_t colour) const;
   // The outline's colour when all its pixels have one colour.
   std::optional<std::uint32_t> OutlineColour() const;
   // Waits until the outline has changed colour `ticks` times.

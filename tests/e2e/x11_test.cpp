@@ -6,6 +6,9 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <memory>
+#include <sstream>
+
 #include "harness.h"
 #include "picture.h"
 
@@ -172,6 +175,187 @@ TEST(X11Only, LosingTheFocusLetsGoOfHeldKeys) {
   XSync(display, False);
 }
 
+// ---- Sharing the pointer, keeping the keys -------------------------------------------
+
+// With two X screens, a pointer on the other one cannot be read from ours:
+// it is left there, keys or no keys, and the keys work once it is back.
+TEST(X11Only, PointerOnAnotherScreenIsLeftThere) {
+  XServer server(/*with_window_manager=*/false, {"-screen", "1", "1024x768x24"});
+  ASSERT_TRUE(server.ok());
+  Display* display = server.display();
+  ASSERT_EQ(ScreenCount(display), 2);
+  TestDirectory directory;
+  WriteFastSettings(directory);
+  RunningProgram running(X11Program(), directory, server.name());
+  const Window window = WaitForWindow(display, "Lorvex!");
+  ASSERT_NE(window, 0u) << running.Stderr();
+  ASSERT_TRUE(WaitFor([&] { return HasFocus(display, window); }));
+  const Viewer viewer(display, window, Layout{4, 8});
+  ASSERT_TRUE(viewer.WaitForTicks(2));
+
+  const Window other_root = RootWindow(display, 1);
+  XWarpPointer(display, None, other_root, 0, 0, 0, 0, 300, 200);
+  XSync(display, False);
+  auto on_other_screen = [&] {
+    Window root = 0, child = 0;
+    int x = 0, y = 0, window_x = 0, window_y = 0;
+    unsigned mask = 0;
+    return XQueryPointer(display, other_root, &root, &child, &x, &y, &window_x, &window_y, &mask) &&
+           x == 300 && y == 200;
+  };
+  // A hundred ticks (two seconds at the least), with a move key tapped
+  // now and then, each one a chance to pull the pointer over.
+  for (int tick = 0; tick < 100; ++tick) {
+    if (tick % 10 == 5) TapKeys(display, {"Right"});
+    ASSERT_TRUE(viewer.WaitForTicks(1));
+    ASSERT_TRUE(on_other_screen()) << "pulled away after " << tick << " ticks";
+  }
+  ASSERT_TRUE(viewer.MovePointerAndSettle({500, 400}));
+  TapKeys(display, {"Right"});
+  EXPECT_TRUE(WaitFor([&] { return PointerPosition(display) == Point{501, 400}; }));
+}
+
+// Another program's ordinary window, with a menu that grabs the keyboard
+// (menu_client.cpp), and the lines it records.
+class MenuClient {
+ public:
+  MenuClient(const TestDirectory& directory, const std::string& display_name, Rect where,
+             bool with_menu)
+      : record_(directory.log() / "menu_client.txt") {
+    ProgramUnderTest client;
+    client.executable = LORVEX_MENU_CLIENT;
+    client.command = {"{exe}",
+                      record_.string(),
+                      std::to_string(where.x),
+                      std::to_string(where.y),
+                      std::to_string(where.width),
+                      std::to_string(where.height)};
+    if (with_menu) client.command.push_back("menu");
+    process_ = std::make_unique<RunningProgram>(client, directory, display_name);
+  }
+  std::vector<std::string> Lines() const {
+    std::vector<std::string> lines;
+    std::istringstream text(ReadFile(record_));
+    for (std::string line; std::getline(text, line);) {
+      if (line != "ready") lines.push_back(line);
+    }
+    return lines;
+  }
+  bool Ready() const {
+    return WaitFor([&] { return ReadFile(record_).find("ready") != std::string::npos; });
+  }
+
+ private:
+  std::filesystem::path record_;
+  std::unique_ptr<RunningProgram> process_;
+};
+
+class KeysAfterClicks : public ::testing::Test {
+ protected:
+  // Lorvex focused, and the other program's window beside it, managed by
+  // openbox, which gives the keyboard focus to a window clicked into.
+  bool Start(bool with_menu) {
+    if (!server_.ok()) return false;
+    client_ = std::make_unique<MenuClient>(directory_, server_.name(), Rect{550, 350, 400, 300},
+                                           with_menu);
+    EXPECT_TRUE(client_->Ready()) << "menu_client did not start";
+    WriteFastSettings(directory_);
+    lorvex_ = std::make_unique<RunningProgram>(X11Program(), directory_, server_.name());
+    window_ = WaitForWindow(display(), "Lorvex!");
+    EXPECT_NE(window_, 0u) << lorvex_->Stderr();
+    target_ = WaitForWindow(display(), "menu client");
+    return window_ != 0 && target_ != 0 && WaitForFocus(display(), window_);
+  }
+  Display* display() const { return server_.display(); }
+  Viewer viewer() const { return Viewer(display(), window_, Layout{4, 8}); }
+  // The focus comes back without anybody asking the window manager for it.
+  bool FocusComesBack() const {
+    return WaitFor([&] { return HasFocus(display(), window_); });
+  }
+
+  XServer server_;
+  TestDirectory directory_;
+  std::unique_ptr<MenuClient> client_;
+  std::unique_ptr<RunningProgram> lorvex_;
+  Window window_ = 0;
+  Window target_ = 0;
+};
+
+// Every click lands at the pointer's pixel, and the next tap of a move key
+// moves the pointer: openbox focuses the clicked window, and the window
+// takes the keys back. Ninety clicks, so that one in twenty failing would
+// fail the test with near certainty.
+TEST_F(KeysAfterClicks, EveryClickIntoAnotherWindowLeavesTheKeysWorking) {
+  ASSERT_TRUE(Start(/*with_menu=*/false));
+  const Rect where = WindowRect(display(), target_);
+  Point pointer{where.x + 100, where.y + 100};
+  ASSERT_TRUE(viewer().MovePointerAndSettle(pointer));
+  const struct {
+    const char* key;
+    int button;
+  } kClicks[] = {{"space", 1}, {"Alt_L", 3}, {"Control_L", 2}};
+  int failures = 0;
+  for (int i = 0; i < 90 && failures < 3; ++i) {
+    const auto& click = kClicks[i % 3];
+    SCOPED_TRACE(std::string("click ") + std::to_string(i + 1) + " with " + click.key);
+    TapKeys(display(), {click.key});
+    const std::string expected = "press " + std::to_string(click.button) + " " +
+                                 std::to_string(pointer.x) + " " + std::to_string(pointer.y);
+    std::vector<std::string> lines;
+    const bool clicked = WaitFor([&] {
+      lines = client_->Lines();
+      return lines.size() >= static_cast<std::size_t>(i + 1);
+    });
+    EXPECT_TRUE(clicked && lines[static_cast<std::size_t>(i)] == expected)
+        << "expected \"" << expected << "\", got \"" << (clicked ? lines.back() : "") << "\"";
+    const bool focused = FocusComesBack();
+    EXPECT_TRUE(focused) << "the clicked window kept the keyboard focus";
+    TapKeys(display(), {"Right"});
+    const Point next{pointer.x + 1, pointer.y};
+    const bool moved = WaitFor([&] { return PointerPosition(display()) == next; });
+    EXPECT_TRUE(moved) << "the tap of Right did not move the pointer";
+    if (!clicked || !focused || !moved) {
+      ++failures;
+      // Go on from a known state: the focus and the pointer as they should be.
+      WaitForFocus(display(), window_);
+      ASSERT_TRUE(viewer().MovePointerAndSettle(next));
+    }
+    pointer = next;
+  }
+}
+
+// A right click that opens a menu: the menu has the keys while it is open
+// (Down and Return choose its second item; the pointer does not move), and
+// the window has them back once it has closed.
+TEST_F(KeysAfterClicks, AMenuTheClickOpenedKeepsTheKeysUntilItCloses) {
+  ASSERT_TRUE(Start(/*with_menu=*/true));
+  const Rect where = WindowRect(display(), target_);
+  Point pointer{where.x + 100, where.y + 100};
+  ASSERT_TRUE(viewer().MovePointerAndSettle(pointer));
+  int chosen = 0;
+  for (int i = 0; i < 30; ++i) {
+    SCOPED_TRACE("menu " + std::to_string(i + 1));
+    TapKeys(display(), {"Alt_L"});
+    ASSERT_NE(WaitForWindow(display(), "menu"), 0u) << "the right click opened no menu";
+    TapKeys(display(), {"Down"});
+    TapKeys(display(), {"Return"});
+    ++chosen;
+    EXPECT_TRUE(WaitFor([&] {
+      int seen = 0;
+      for (const std::string& line : client_->Lines()) seen += line == "chose 2" ? 1 : 0;
+      return seen == chosen;
+    })) << "the menu did not get Down and Return";
+    EXPECT_EQ(PointerPosition(display()), pointer) << "the menu's keys moved the pointer";
+    ASSERT_TRUE(FocusComesBack()) << "the keys did not come back after the menu closed";
+    TapKeys(display(), {"Right"});
+    const Point next{pointer.x + 1, pointer.y};
+    ASSERT_TRUE(WaitFor([&] { return PointerPosition(display()) == next; }))
+        << "the tap of Right did not move the pointer";
+    pointer = next;
+  }
+  for (const std::string& line : client_->Lines()) EXPECT_NE(line, "grab refused");
+}
+
 TEST(X11Only, WithoutMitShmThePictureIsTheSame) {
   XServer server(true, {"-extension", "MIT-SHM"});
   ASSERT_TRUE(server.ok());
@@ -197,6 +381,79 @@ TEST(X11Only, WithoutMitShmThePictureIsTheSame) {
   })) << difference;
 }
 
+// The picture follows the desktop under a pointer that does not move: a
+// window mapped over the square, drawn in again and again, then gone. Without
+// DAMAGE or MIT-SHM too, which take other paths.
+struct ServerCase {
+  const char* name;
+  const char* without;  // the extension the server is started without, or nullptr
+};
+
+class ChangingDesktop : public ::testing::TestWithParam<ServerCase> {};
+
+TEST_P(ChangingDesktop, PictureFollowsTheDesktopUnderAStillPointer) {
+  const ServerCase& c = GetParam();
+  std::vector<std::string> options;
+  if (c.without != nullptr) options = {"-extension", c.without};
+  XServer server(true, options);
+  ASSERT_TRUE(server.ok());
+  Display* display = server.display();
+  int opcode = 0, event = 0, error = 0;
+  if (c.without != nullptr) {
+    ASSERT_FALSE(XQueryExtension(display, c.without, &opcode, &event, &error));
+  }
+  PaintRootPattern(display);
+  TestDirectory directory;
+  WriteFastSettings(directory);
+  RunningProgram running(X11Program(), directory, server.name());
+  const Window window = WaitForWindow(display, "Lorvex!");
+  ASSERT_NE(window, 0u) << running.Stderr();
+  const Viewer viewer(display, window, Layout{4, 8});
+  ASSERT_TRUE(viewer.MovePointerAndSettle(kAway));
+  std::string difference;
+  EXPECT_TRUE(WaitFor([&] {
+    difference = viewer.DifferenceFromDesktop(kAway);
+    return difference.empty();
+  })) << difference;
+
+  XSetWindowAttributes attributes{};
+  attributes.override_redirect = True;
+  attributes.background_pixel = 0x336699;
+  const Window cover = XCreateWindow(display, DefaultRootWindow(display), kAway.x - 20,
+                                     kAway.y - 20, 40, 40, 0, CopyFromParent, InputOutput,
+                                     CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+  XMapRaised(display, cover);
+  XSync(display, False);
+  EXPECT_TRUE(WaitFor([&] { return viewer.ShowsOnly(0x336699); })) << "mapped";
+  // Each colour is drawn once, at a moment unrelated to the ticks.
+  const std::uint32_t colours[] = {0xCC3300, 0x00AA55, 0x123456, 0xFEDCBA};
+  for (int round = 0; round < 5; ++round) {
+    for (const std::uint32_t colour : colours) {
+      XSetWindowBackground(display, cover, colour);
+      XClearWindow(display, cover);
+      XSync(display, False);
+      EXPECT_TRUE(WaitFor([&] { return viewer.ShowsOnly(colour); })) << std::hex << colour;
+    }
+  }
+  XDestroyWindow(display, cover);
+  XSync(display, False);
+  EXPECT_TRUE(WaitFor([&] {
+    difference = viewer.DifferenceFromDesktop(kAway);
+    return difference.empty();
+  })) << "uncovered: "
+      << difference;
+}
+
+const ServerCase kServerCases[] = {
+    {"AllExtensions", nullptr},
+    {"WithoutDamage", "DAMAGE"},
+    {"WithoutMitShm", "MIT-SHM"},
+};
+INSTANTIATE_TEST_SUITE_P(X11Only, ChangingDesktop, ::testing::ValuesIn(kServerCases),
+                         [](const ::testing::TestParamInfo<ServerCase>& param_info) {
+                           return std::string(param_info.param.name);
+                         });
+
 TEST(X11Only, WithoutAnXServerItSaysSoAndEndsWithStatus1) {
   TestDirectory directory;
   RunningProgram running(X11Program(), directory, "");
@@ -215,6 +472,37 @@ TEST(X11Only, ALostXServerEndsTheProgramWithAMessage) {
   EXPECT_EQ(running.WaitForExit(), 1);
   EXPECT_NE(running.Stderr().find("connection to the X server was lost"), std::string::npos)
       << running.Stderr();
+}
+
+// The command line of the real program: GNU's --help and --version on
+// standard output with status 0, a usage error on standard error with
+// status 2, and no X server needed for either.
+TEST(X11Only, HelpVersionAndUsageErrors) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string output_starts, error_starts;
+  };
+  const Case cases[] = {
+      {{"--help"}, 0, "Usage: lorvex [--help | --version]\n", ""},
+      {{"--version"}, 0, "lorvex ", ""},
+      {{"--bogus"}, 2, "", "lorvex: unrecognized option '--bogus'\nUsage: lorvex"},
+      {{"Lorvex.ini"}, 2, "", "lorvex: extra operand 'Lorvex.ini'\nUsage: lorvex"},
+  };
+  for (const Case& c : cases) {
+    ProgramUnderTest program = X11Program();
+    program.command.insert(program.command.end(), c.arguments.begin(), c.arguments.end());
+    TestDirectory directory;
+    RunningProgram running(program, directory, "");
+    EXPECT_EQ(running.WaitForExit(), c.status) << c.arguments[0];
+    const std::string output = ReadFile(directory.log() / "stdout.txt");
+    EXPECT_EQ(output.rfind(c.output_starts, 0), 0u) << output;
+    EXPECT_EQ(output.empty(), c.output_starts.empty()) << output;
+    EXPECT_EQ(running.Stderr().rfind(c.error_starts, 0), 0u) << running.Stderr();
+    EXPECT_EQ(running.Stderr().empty(), c.error_starts.empty()) << running.Stderr();
+    EXPECT_FALSE(std::filesystem::exists(directory.app() / "Lorvex.ini")) << "nothing written";
+    EXPECT_FALSE(std::filesystem::exists(directory.config())) << "nothing written";
+  }
 }
 
 }  // namespace

@@ -58,11 +58,13 @@ struct State {
   float twips_per_pixel_x = 15;
   float twips_per_pixel_y = 15;
   api::POINTAPI cursor;                    // what GetCursorPos gives
+  bool cursor_readable = true;             // false: GetCursorPos fails (another screen)
   std::array<std::uint8_t, 256> keys{};    // what GetKeyboardState gives
   Image desktop;                           // the screen's pixels
   std::string app_path;                    // App::Path
   int ticks_in_message_loop = 0;           // RunMessageLoop runs this many ticks
   bool message_pump_raises_timer = false;  // DoEvents dispatches a timer event
+  bool record_calls = true;                // off: calls are not recorded
 
   // Recorded.
   std::vector<Call> calls;

@@ -1,7 +1,9 @@
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 
 #include "fake.h"
+
 #include "platform/backend.h"
 #include "platform/runtime.h"
 #include "platform/toolkit.h"
@@ -15,8 +17,11 @@ State& state() {
 
 namespace {
 
-void Record(std::string name, std::vector<std::int64_t> args = {}) {
-  state().calls.push_back(Call{std::move(name), std::move(args)});
+// Builds the record only when recording, so a test that turns it off sees
+// only the allocations of the code under test.
+void Record(const char* name, std::initializer_list<std::int64_t> args = {}) {
+  if (!state().record_calls) return;
+  state().calls.push_back(Call{name, std::vector<std::int64_t>(args)});
 }
 
 void Fill(Image& image, std::int32_t width, std::int32_t height, std::uint32_t colour) {
@@ -96,6 +101,7 @@ std::int32_t SetWindowPos(Handle hWnd, Handle hWndInsertAfter, std::int32_t x, s
 
 std::int32_t GetCursorPos(POINTAPI& lpPoint) {
   Record("GetCursorPos", {lpPoint.x, lpPoint.y});
+  if (!state().cursor_readable) return 0;
   lpPoint = state().cursor;
   return 1;
 }
@@ -115,7 +121,7 @@ std::int32_t SetKeyboardState(const std::uint8_t* lppbKeyState) {
   Record("SetKeyboardState");
   std::array<std::uint8_t, 256> written{};
   std::copy(lppbKeyState, lppbKeyState + 256, written.begin());
-  state().written_keyboard_states.push_back(written);
+  if (state().record_calls) state().written_keyboard_states.push_back(written);
   return 1;
 }
 

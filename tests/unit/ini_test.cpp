@@ -145,12 +145,14 @@ TEST_F(IniFileTest, PathsThatAreNoFileGiveTheDefault) {
   }
 }
 
-TEST_F(IniFileTest, BackslashSeparatesDirectories) {
-  fs::create_directory(directory_.path() / "sub");
-  const std::string windows_style = directory_.path().string() + "\\sub\\Lorvex.ini";
-  EXPECT_NE(Write("System", "ZoomRate", "4", windows_style), 0);
-  EXPECT_EQ(ReadFile(directory_.path() / "sub" / "Lorvex.ini"), "[System]\nZoomRate=4\n");
-  EXPECT_EQ(ReadFrom(windows_style, "System", "ZoomRate", "8"), "4");
+// On POSIX a `\` is a character of a name, not a separator.
+TEST_F(IniFileTest, BackslashIsPartOfAFoldersName) {
+  fs::create_directory(directory_.path() / "a\\b");
+  const std::string path = directory_.path().string() + "/a\\b/Lorvex.ini";
+  EXPECT_NE(Write("System", "ZoomRate", "4", path), 0);
+  EXPECT_EQ(ReadFile(directory_.path() / "a\\b" / "Lorvex.ini"), "[System]\nZoomRate=4\n");
+  EXPECT_EQ(ReadFrom(path, "System", "ZoomRate", "8"), "4");
+  EXPECT_FALSE(fs::exists(directory_.path() / "a"));
 }
 
 // ---- Writing ---------------------------------------------------------------

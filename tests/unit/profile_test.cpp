@@ -54,19 +54,20 @@ struct DirYenSetCase {
   std::string expected;
 };
 
+// The separator is the platform's: `/` here, where `\` is a character of a
+// folder's name like any other.
 const DirYenSetCase kDirYenSetCases[] = {
-    {"AppendsBackslash", "C:\\Program Files\\Lorvex", "C:\\Program Files\\Lorvex\\"},
-    {"KeepsClosingBackslash", "C:\\Tools\\", "C:\\Tools\\"},
-    {"DriveRootUnchanged", "C:\\", "C:\\"},
-    {"EmptyGivesBackslash", "", "\\"},
-    {"ForwardSlashGetsBackslashAfterIt", "/opt/lorvex/", "/opt/lorvex/\\"},
-    {"PosixDirectory", "/opt/lorvex", "/opt/lorvex\\"},
-    {"OnlyTheLastCharacterCounts", "a\\b", "a\\b\\"},
+    {"AppendsSlash", "/opt/lorvex", "/opt/lorvex/"},
+    {"KeepsClosingSlash", "/opt/lorvex/", "/opt/lorvex/"},
+    {"RootUnchanged", "/", "/"},
+    {"EmptyGivesSlash", "", "/"},
+    {"ClosingBackslashIsPartOfTheName", "/tmp/a\\", "/tmp/a\\/"},
+    {"BackslashInsideIsPartOfTheName", "/tmp/a\\b", "/tmp/a\\b/"},
 };
 
 class DirYenSet : public ::testing::TestWithParam<DirYenSetCase> {};
 
-TEST_P(DirYenSet, EndsInOneBackslash) {
+TEST_P(DirYenSet, EndsInOneSeparator) {
   EXPECT_EQ(frmMain::DirYenSet(GetParam().directory), GetParam().expected);
 }
 

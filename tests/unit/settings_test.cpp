@@ -1,6 +1,8 @@
 // LoadSettings and SaveSettings against the fake toolkit, whose App::Path is
-// a fresh temporary directory holding a real settings file.
+// a fresh temporary directory holding a real settings file. The per-user
+// settings folder is real too, under a temporary XDG_CONFIG_HOME.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -17,6 +19,30 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Sets an environment variable for one test and puts the old value back.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(const char* name, const char* value) : name_(name) {
+    const char* old = ::getenv(name);
+    if (old != nullptr) old_ = old;
+    Set(value);
+  }
+  ~ScopedEnvironment() { Set(old_ ? old_->c_str() : nullptr); }
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+  void Set(const char* value) {
+    if (value == nullptr) {
+      ::unsetenv(name_);
+    } else {
+      ::setenv(name_, value, 1);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
 class SettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -24,7 +50,8 @@ class SettingsTest : public ::testing::Test {
     fake::state().app_path = directory_.path().string();
   }
   fs::path File() const { return directory_.path() / "Lorvex.ini"; }
-  std::string IniFileName() const { return directory_.path().string() + "\\Lorvex.ini"; }
+  std::string IniFileName() const { return directory_.path().string() + "/Lorvex.ini"; }
+  fs::path UserFile() const { return config_home_.path() / "lorvex" / "Lorvex.ini"; }
   // What Form_Load does with the two procedures.
   void LoadAndSave() {
     form_.LoadSettings();
@@ -32,6 +59,9 @@ class SettingsTest : public ::testing::Test {
   }
 
   TemporaryDirectory directory_;
+  // Never the real user's folder, whatever a test does.
+  TemporaryDirectory config_home_;
+  ScopedEnvironment xdg_config_home_{"XDG_CONFIG_HOME", config_home_.path().c_str()};
   frmMain form_;
 };
 
@@ -44,11 +74,26 @@ TEST_F(SettingsTest, FirstStartWritesTheDefaults) {
   EXPECT_EQ(ReadFile(File()), "[System]\nIntervalTime=100\nZoomRate=8\nViewSize=16\n");
 }
 
-TEST_F(SettingsTest, AppPathWithClosingBackslashGivesOneBackslash) {
-  fake::state().app_path = directory_.path().string() + "\\";
+TEST_F(SettingsTest, AppPathWithClosingSlashGivesOneSlash) {
+  fake::state().app_path = directory_.path().string() + "/";
   LoadAndSave();
   EXPECT_EQ(form_.IniFile, IniFileName());
   EXPECT_TRUE(fs::exists(File()));
+}
+
+// A `\` is part of a folder's name: the file goes into that folder, not
+// into a folder `a` with a subfolder `b`.
+TEST_F(SettingsTest, BackslashInTheFolderNameIsACharacter) {
+  const fs::path folder = directory_.path() / "a\\b";
+  fs::create_directory(folder);
+  WriteFile(folder / "Lorvex.ini", "[System]\nZoomRate=4\n");
+  fake::state().app_path = folder.string();
+  LoadAndSave();
+  EXPECT_EQ(form_.IniFile, folder.string() + "/Lorvex.ini");
+  EXPECT_EQ(form_.ZoomRate, 4);
+  EXPECT_EQ(ReadFile(folder / "Lorvex.ini"),
+            "[System]\nZoomRate=4\nIntervalTime=100\nViewSize=16\n");
+  EXPECT_FALSE(fs::exists(directory_.path() / "a"));
 }
 
 struct LoadCase {
@@ -160,11 +205,96 @@ TEST_F(SettingsTest, ReadOnlyFileIsReadAndLeftAsItWas) {
   EXPECT_EQ(ReadFile(File()), before);
 }
 
-TEST_F(SettingsTest, MissingDirectoryRunsWithDefaultsAndCreatesNothing) {
+// ---- Where the settings live -------------------------------------------------
+
+constexpr fs::perms kReadOnlyFolder = fs::perms::owner_read | fs::perms::owner_exec |
+                                      fs::perms::group_read | fs::perms::group_exec |
+                                      fs::perms::others_read | fs::perms::others_exec;
+
+// The executable's folder as an installed copy has it: no write permission
+// (even root respects a folder without any write bit).
+class InstalledSettings : public SettingsTest {
+ protected:
+  void SetUp() override {
+    SettingsTest::SetUp();
+    fs::permissions(directory_.path(), kReadOnlyFolder);
+  }
+  void TearDown() override { fs::permissions(directory_.path(), fs::perms::owner_all); }
+};
+
+TEST_F(InstalledSettings, FirstStartWritesTheDefaultsToTheUsersFolder) {
+  LoadAndSave();
+  EXPECT_EQ(form_.IniFile, UserFile().string());
+  EXPECT_EQ(ReadFile(UserFile()), "[System]\nIntervalTime=100\nZoomRate=8\nViewSize=16\n");
+  EXPECT_EQ(fs::status(UserFile().parent_path()).permissions(), fs::perms::owner_all)
+      << "a new settings folder is private to the user";
+  EXPECT_FALSE(fs::exists(File()));
+}
+
+TEST_F(InstalledSettings, SettingsInTheUsersFolderAreReadAndKept) {
+  fs::create_directories(UserFile().parent_path());
+  WriteFile(UserFile(), "; mine\n[System]\nZoomRate=4\n");
+  LoadAndSave();
+  EXPECT_EQ(form_.ZoomRate, 4);
+  EXPECT_EQ(ReadFile(UserFile()), "; mine\n[System]\nZoomRate=4\nIntervalTime=100\nViewSize=16\n");
+}
+
+TEST_F(InstalledSettings, AFileBesideTheExecutableStillWins) {
+  fs::permissions(directory_.path(), fs::perms::owner_all);
+  WriteFile(File(), "[System]\nZoomRate=4\n");
+  fs::permissions(directory_.path(), kReadOnlyFolder);
+  LoadAndSave();
+  EXPECT_EQ(form_.IniFile, IniFileName());
+  EXPECT_EQ(form_.ZoomRate, 4);
+  EXPECT_FALSE(fs::exists(UserFile().parent_path())) << "nothing made in the user's folder";
+}
+
+TEST_F(InstalledSettings, TheReportNamesTheFileInTheUsersFolder) {
+  fs::create_directories(UserFile().parent_path());
+  WriteFile(UserFile(), "[System]\nViewSize=40000\n");
+  try {
+    LoadAndSave();
+    FAIL() << "no run-time error";
+  } catch (const RuntimeError& error) {
+    EXPECT_EQ(error.what_failed().rfind(UserFile().string() + ": [System] ViewSize", 0), 0u)
+        << error.what_failed();
+  }
+}
+
+// Where the user's folder is when XDG_CONFIG_HOME does not say (unset, empty
+// or not absolute): ~/.config.
+struct ConfigHomeCase {
+  const char* name;
+  const char* xdg_config_home;
+};
+
+const ConfigHomeCase kConfigHomeCases[] = {
+    {"Unset", nullptr},
+    {"Empty", ""},
+    {"Relative", "relative/config"},
+};
+
+class ConfigHome : public InstalledSettings,
+                   public ::testing::WithParamInterface<ConfigHomeCase> {};
+
+TEST_P(ConfigHome, FallsBackToDotConfigInHome) {
+  TemporaryDirectory home;
+  ScopedEnvironment set_home("HOME", home.path().c_str());
+  xdg_config_home_.Set(GetParam().xdg_config_home);
+  LoadAndSave();
+  const fs::path expected = home.path() / ".config" / "lorvex" / "Lorvex.ini";
+  EXPECT_EQ(form_.IniFile, expected.string());
+  EXPECT_EQ(ReadFile(expected), "[System]\nIntervalTime=100\nZoomRate=8\nViewSize=16\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ConfigHome, ::testing::ValuesIn(kConfigHomeCases), CaseName());
+
+TEST_F(SettingsTest, AnExecutablesFolderThatIsGoneSendsTheSettingsToTheUsersFolder) {
   fake::state().app_path = (directory_.path() / "gone").string();
   EXPECT_NO_THROW(LoadAndSave());
   EXPECT_EQ(form_.ViewSize, 16);
   EXPECT_TRUE(fs::is_empty(directory_.path()));
+  EXPECT_TRUE(fs::exists(UserFile()));
 }
 
 }  // namespace

@@ -87,10 +87,21 @@ TEST_P(TickMoves, PointerGoesWhereTheKeysSayAtEveryScale) {
   PointerAt(c.x, c.y);
   Hold(c.keys);
   form_.TMC_Timer();
-  const POINTAPI to = CursorSetTo();
-  EXPECT_EQ(to.x, c.to_x);
-  EXPECT_EQ(to.y, c.to_y);
+  if (c.to_x == c.x && c.to_y == c.y) {
+    // Not moved by a key: the pointer is left alone, so a mouse move made
+    // while the tick ran is never undone.
+    EXPECT_TRUE(fake::CallsNamed("SetCursorPos").empty());
+  } else {
+    const POINTAPI to = CursorSetTo();
+    EXPECT_EQ(to.x, c.to_x);
+    EXPECT_EQ(to.y, c.to_y);
+  }
   EXPECT_TRUE(fake::CallsNamed("mouse_event").empty());
+  // The view follows the tick's position either way.
+  const auto blits = fake::CallsNamed("StretchBlt");
+  ASSERT_EQ(blits.size(), 1u);
+  EXPECT_EQ(blits[0].args[6], c.to_x - 15);
+  EXPECT_EQ(blits[0].args[7], c.to_y - 15);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -223,6 +234,25 @@ TEST_P(TickClicks, OneClickAtThePointerThenKeysWrittenBackPumpAndFocus) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, TickClicks, ::testing::ValuesIn(kClickCases), CaseName());
+
+// The pointer on another screen (or a failed query): the keys neither pull it
+// over nor move it, a click still goes where it is, and the view shows the
+// origin as before.
+TEST_F(TickTest, UnreadablePointerIsNeverMoved) {
+  const std::vector<std::vector<std::int32_t>> key_sets = {
+      {}, {VK_RIGHT}, {VK_SHIFT, VK_DOWN}, {VK_LEFT, VK_UP}, {VK_SPACE, VK_RIGHT}};
+  fake::state().cursor_readable = false;
+  PointerAt(500, 300);
+  for (const auto& keys : key_sets) {
+    fake::state().keys = {};
+    fake::state().calls.clear();
+    Hold(keys);
+    form_.TMC_Timer();
+    EXPECT_TRUE(fake::CallsNamed("SetCursorPos").empty()) << keys.size() << " keys";
+    EXPECT_EQ(fake::CallsNamed("StretchBlt").size(), 1u);
+  }
+  EXPECT_EQ(fake::CallsNamed("mouse_event").size(), 2u);  // Space clicked in the last tick
+}
 
 TEST_F(TickTest, EscEndsTheTickBeforeAnythingMovesClicksOrDraws) {
   PointerAt(100, 100);

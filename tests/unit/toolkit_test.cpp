@@ -85,7 +85,7 @@ class StartUp : public ::testing::Test {
  protected:
   void SetUp() override {
     fake::Reset();
-    fake::state().app_path = directory_.path().string() + "\\";
+    fake::state().app_path = directory_.path().string() + "/";
   }
   TemporaryDirectory directory_;
 };

@@ -30,12 +30,18 @@ bool ReachesBeyondTheScreen(HDC source, const RECT& from) {
 std::int32_t StretchBlt(Handle hdc, std::int32_t x, std::int32_t y, std::int32_t nWidth,
                         std::int32_t nHeight, Handle hSrcDC, std::int32_t xSrc, std::int32_t ySrc,
                         std::int32_t nSrcWidth, std::int32_t nSrcHeight, std::int32_t dwRop) {
+  win32::Native& n = win32::native();
+  const RECT to = Span(x, y, nWidth, nHeight);
+  const bool into_image = Dc(hdc) == n.image_dc && n.image_dc != nullptr;
+  if (into_image) win32::ClearAround(n, to);
   if (ReachesBeyondTheScreen(Dc(hSrcDC), Span(xSrc, ySrc, nSrcWidth, nSrcHeight))) {
-    const RECT to = Span(x, y, nWidth, nHeight);
     ::PatBlt(Dc(hdc), to.left, to.top, to.right - to.left, to.bottom - to.top, BLACKNESS);
   }
-  return ::StretchBlt(Dc(hdc), x, y, nWidth, nHeight, Dc(hSrcDC), xSrc, ySrc, nSrcWidth, nSrcHeight,
-                      static_cast<DWORD>(dwRop));
+  const std::int32_t done = ::StretchBlt(Dc(hdc), x, y, nWidth, nHeight, Dc(hSrcDC), xSrc, ySrc,
+                                         nSrcWidth, nSrcHeight, static_cast<DWORD>(dwRop));
+  // A failed copy leaves Cls's grey there, as a clear before it would have.
+  if (into_image && done == 0) ::FillRect(n.image_dc, &to, ::GetSysColorBrush(COLOR_BTNFACE));
+  return done;
 }
 
 }  // namespace lorvex::api

@@ -1,4 +1,5 @@
 // user32 calls other than the key states: handles cross the seam as integers.
+#include "platform/win32/focus.h"
 #include "platform/win32/native.h"
 
 namespace lorvex::api {
@@ -54,6 +55,9 @@ void mouse_event(std::int32_t dwFlags, std::int32_t dx, std::int32_t dy, std::in
 // Physical pixels: the process is per-monitor DPI aware (manifest).
 std::int32_t GetSystemMetrics(std::int32_t nIndex) { return ::GetSystemMetrics(nIndex); }
 
-Handle SetFocus(Handle hWnd) { return reinterpret_cast<Handle>(::SetFocus(Window(hWnd))); }
+// The core gives the focus back only after its own click.
+Handle SetFocus(Handle hWnd) {
+  return reinterpret_cast<Handle>(win32::ReturnFocusAfterClick(Window(hWnd)));
+}
 
 }  // namespace lorvex::api

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/win32/focus.h"
 #include "platform/win32/key_latches.h"
 #include "platform/win32/native.h"
 
@@ -23,6 +24,8 @@ bool WindowHasFocus() {
 }  // namespace
 
 std::int32_t GetKeyboardState(std::uint8_t* pbKeyState) {
+  // A click's foreground window or menu is dealt with before the keys are read.
+  win32::FocusBeforeKeys();
   const BOOL ok = ::GetKeyboardState(pbKeyState);
   const bool focused = WindowHasFocus();
   const win32::KeyLatches& keys = win32::key_latches();

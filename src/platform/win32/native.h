@@ -34,6 +34,10 @@ struct Native {
   int image_width = 0;
   int image_height = 0;
   HDC desktop_dc = nullptr;  // the screen's DC as handed to the core
+  // Cls's clear, left to the stretch (which clears only what it does not
+  // cover) or else to Refresh, so a tick fills no pixel twice.
+  bool clear_pending = false;
+  RECT box_drawn{};  // where the last paint drew BOX
   bool in_tick = false;
   bool ending = false;  // the error report is up: no more ticks
 };
@@ -47,6 +51,8 @@ LRESULT CALLBACK PictureBoxProc(HWND window, UINT message, WPARAM wparam, LPARAM
 // Makes VIEW's child window and image, or moves and resizes them.
 void CreatePictureBox(Native& n, const PictureBox& view);
 void PlacePictureBox(Native& n, const PictureBox& view);
+// Does a pending Cls on the image outside `covered` (image coordinates).
+void ClearAround(Native& n, const RECT& covered);
 
 // Sees every message taken from the queue before it is dispatched (key
 // latches), and runs a tick on the timer's message.

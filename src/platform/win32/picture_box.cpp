@@ -1,6 +1,7 @@
 // VIEW: a child window with a sunken client edge, backed by an off-screen
 // image (a memory DC holding a DIB section of the inner size). Drawing goes
 // into the image; painting copies it to the window and draws BOX over it.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -68,18 +69,23 @@ void FreeImage(Native& n) {
   n.image = nullptr;
 }
 
-// BOX: a 1-pixel outline along the inside of its bounds, transparent inside.
-void DrawShape(HDC dc, const Shape& box) {
+RECT ShapeBounds(const Shape& box) {
   const int left = Pixels(box.Left());
   const int top = Pixels(box.Top());
-  const RECT bounds{left, top, left + Pixels(box.Width()), top + Pixels(box.Height())};
+  return RECT{left, top, left + Pixels(box.Width()), top + Pixels(box.Height())};
+}
+
+// BOX: a 1-pixel outline along the inside of its bounds, transparent inside.
+void DrawShape(HDC dc, const Shape& box, RECT& drawn) {
+  const RECT bounds = ShapeBounds(box);
+  drawn = bounds;
   if (bounds.right <= bounds.left || bounds.bottom <= bounds.top) return;
   // The DC brush takes a colour without making a GDI object per paint.
   ::SetDCBrushColor(dc, static_cast<COLORREF>(box.BorderColor()) & 0xFFFFFF);
   ::FrameRect(dc, &bounds, static_cast<HBRUSH>(::GetStockObject(DC_BRUSH)));
 }
 
-void Paint(HWND window, const Native& n) {
+void Paint(HWND window, Native& n) {
   PAINTSTRUCT paint;
   const HDC dc = ::BeginPaint(window, &paint);
   ::BitBlt(dc, 0, 0, n.image_width, n.image_height, n.image_dc, 0, 0, SRCCOPY);
@@ -92,7 +98,7 @@ void Paint(HWND window, const Native& n) {
     ::FillRect(dc, &client, ::GetSysColorBrush(COLOR_BTNFACE));
     ::SelectClipRgn(dc, nullptr);
   }
-  if (n.form != nullptr) DrawShape(dc, n.form->box());
+  if (n.form != nullptr) DrawShape(dc, n.form->box(), n.box_drawn);
   ::EndPaint(window, &paint);
 }
 
@@ -137,6 +143,20 @@ void CreatePictureBox(Native& n, const PictureBox& view) {
   SizeImage(n, Pixels(view.ScaleWidth()), Pixels(view.ScaleHeight()));
 }
 
+void ClearAround(Native& n, const RECT& covered) {
+  if (!n.clear_pending) return;
+  n.clear_pending = false;
+  const HBRUSH grey = ::GetSysColorBrush(COLOR_BTNFACE);
+  const LONG w = n.image_width, h = n.image_height;
+  const LONG left = std::clamp(covered.left, 0L, w), right = std::clamp(covered.right, 0L, w);
+  const LONG top = std::clamp(covered.top, 0L, h), bottom = std::clamp(covered.bottom, 0L, h);
+  const RECT strips[] = {
+      {0, 0, w, top}, {0, bottom, w, h}, {0, top, left, bottom}, {right, top, w, bottom}};
+  for (const RECT& strip : strips) {
+    if (strip.right > strip.left && strip.bottom > strip.top) ::FillRect(n.image_dc, &strip, grey);
+  }
+}
+
 void PlacePictureBox(Native& n, const PictureBox& view) {
   if (n.view_window == nullptr) return;
   RefuseTooLarge(view);
@@ -153,10 +173,16 @@ using win32::native;
 
 void PictureBoxChanged(PictureBox& view) { win32::PlacePictureBox(native(), view); }
 
-void ShapeChanged(Shape&) {
-  // BOX is drawn over the image at every paint: repaint it in its new place
-  // or colour when the window next paints.
-  if (native().view_window != nullptr) ::InvalidateRect(native().view_window, nullptr, FALSE);
+void ShapeChanged(Shape& box) {
+  // BOX is drawn over the image at every paint: repaint where it was and
+  // where it is now (all the pixels a new place or colour changes) when the
+  // window next paints.
+  win32::Native& n = native();
+  if (n.view_window == nullptr) return;
+  const RECT now = win32::ShapeBounds(box);
+  RECT both{};
+  ::UnionRect(&both, &n.box_drawn, &now);
+  if (!::IsRectEmpty(&both)) ::InvalidateRect(n.view_window, &both, FALSE);
 }
 
 Handle PictureBoxHdc(const PictureBox&) { return reinterpret_cast<Handle>(native().image_dc); }
@@ -164,10 +190,14 @@ Handle PictureBoxHdc(const PictureBox&) { return reinterpret_cast<Handle>(native
 Handle PictureBoxHwnd(const PictureBox&) { return reinterpret_cast<Handle>(native().view_window); }
 
 void PictureBoxCls(PictureBox&) {
-  if (native().image_dc != nullptr) win32::ClearImage(native());
+  if (native().image_dc != nullptr) native().clear_pending = true;
 }
 
 void PictureBoxRefresh(PictureBox&) {
+  if (native().clear_pending) {
+    win32::ClearImage(native());
+    native().clear_pending = false;
+  }
   const HWND window = native().view_window;
   if (window == nullptr) return;
   ::InvalidateRect(window, nullptr, FALSE);

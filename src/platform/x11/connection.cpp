@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/x11/screen_changes.h"
+
 namespace lorvex::x11 {
 namespace {
 
@@ -115,6 +117,7 @@ bool OpenConnection() {
   c.height = DisplayHeight(display, c.screen);
   c.twips_per_pixel = 1440.0f / ReadDpi(display);
   c.shm = ShmWanted(display);
+  WatchScreenChanges();
   InternAtoms(display, c.atoms);
   c.modifiers = XGetModifierMapping(display);
   c.num_lock_mask = XkbKeysymToModifiers(display, XK_Num_Lock);

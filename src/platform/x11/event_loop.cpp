@@ -1,14 +1,19 @@
-// The message loop: X events, and the timer on the same thread. DoEvents
-// dispatches what is waiting but never fires the timer, so a tick never
-// runs inside another.
+// The message loop: X events, and the timer on the same thread. It sleeps in
+// poll on the connection until the next tick or an event, and asks Xlib to
+// read only when the socket has data (each such ask is a system call).
+// DoEvents dispatches what is waiting but never fires the timer, so a tick
+// never runs inside another.
 #include <poll.h>
+#include <time.h>
 
 #include <chrono>
 
 #include "platform/backend.h"
 #include "platform/runtime.h"
+#include "platform/x11/focus.h"
 #include "platform/x11/keyboard.h"
 #include "platform/x11/native_form.h"
+#include "platform/x11/wire_events.h"
 
 namespace lorvex::x11 {
 namespace {
@@ -39,7 +44,9 @@ void Dispatch(XEvent& event) {
       if (IsOurs(event.xkey.window)) KeyEvent(event.xkey);
       break;
     case FocusOut:
-      if (IsOurs(event.xfocus.window) && event.xfocus.mode != NotifyGrab) FocusLeft();
+      if (!IsOurs(event.xfocus.window)) break;
+      if (event.xfocus.mode != NotifyGrab) FocusLeft();
+      FocusChanged(event.xfocus);
       break;
     case Expose:
       if (event.xexpose.window == n.view && event.xexpose.count == 0) ExposeView();
@@ -70,6 +77,22 @@ void Dispatch(XEvent& event) {
   }
 }
 
+// Sends what is buffered, without the read that XFlush adds (a system call
+// that finds nothing, most times): the wait below reads when there is data.
+// Xlib reads everything that came before a reply while it waits for one, so
+// nothing is left unread behind the poll.
+void SendRequests() { _XSend(X().display, nullptr, 0); }
+
+// Events Xlib has already read; no system call.
+void DispatchQueued() {
+  Display* d = X().display;
+  while (XEventsQueued(d, QueuedAlready) > 0) {
+    XEvent event;
+    XNextEvent(d, &event);
+    Dispatch(event);
+  }
+}
+
 void DispatchPending() {
   Display* d = X().display;
   while (XPending(d) > 0) {
@@ -79,10 +102,22 @@ void DispatchPending() {
   }
 }
 
-int MillisecondsUntil(Clock::time_point when) {
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(when - Clock::now());
-  if (left.count() <= 0) return 0;
-  return left.count() > 60000 ? 60000 : static_cast<int>(left.count());
+// Waits until the connection has data or `when` comes (never, unarmed), to
+// the nanosecond: a wait rounded down to whole milliseconds would spin.
+// Returns whether data came.
+bool WaitForServerOrTimer(bool armed, Clock::time_point when) {
+  pollfd connection{ConnectionNumber(X().display), POLLIN, 0};
+  timespec timeout{};
+  if (armed) {
+    const auto left = when - Clock::now();
+    if (left <= Clock::duration::zero()) return false;
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+    timeout.tv_sec = static_cast<time_t>(ns / 1000000000);
+    timeout.tv_nsec = static_cast<long>(ns % 1000000000);
+  }
+  if (ppoll(&connection, 1, armed ? &timeout : nullptr, nullptr) <= 0) return false;
+  XEventsQueued(X().display, QueuedAfterReading);
+  return true;
 }
 
 void Tick(Form& form) {
@@ -93,7 +128,7 @@ void Tick(Form& form) {
   TickStarts();
   RaiseTimerEvent(form);
   TickEnded();
-  XFlush(X().display);
+  SendRequests();
 }
 
 }  // namespace
@@ -113,18 +148,27 @@ int RunMessageLoop(Form& form) {
   using namespace x11;
   Display* d = X().display;
   try {
+    // What came before the loop (start-up's round trips) is read once.
+    XEventsQueued(d, QueuedAfterReading);
+    bool data_came = false;
     while (!Native().unloaded) {
-      DispatchPending();
+      DispatchQueued();
       if (Native().unloaded) break;
       const bool armed = timer_armed && form.timer().Enabled();
       if (armed && Clock::now() >= next_tick) {
+        // After a wake for data, what has come in since (a chord's later keys
+        // follow its first within microseconds) counts in this tick too.
+        if (data_came) {
+          XEventsQueued(d, QueuedAfterReading);
+          DispatchQueued();
+          data_came = false;
+          if (Native().unloaded) break;
+        }
         Tick(form);
         continue;
       }
-      XFlush(d);
-      if (XEventsQueued(d, QueuedAlready) > 0) continue;
-      pollfd connection{ConnectionNumber(d), POLLIN, 0};
-      poll(&connection, 1, armed ? MillisecondsUntil(next_tick) : -1);
+      SendRequests();
+      data_came = WaitForServerOrTimer(armed, next_tick) || data_came;
     }
   } catch (const RuntimeError& error) {
     ReportErrorAndEnd(error);

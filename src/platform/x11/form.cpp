@@ -68,6 +68,9 @@ void EnsurePicture() {
       native.picture.height() == height) {
     return;
   }
+  native.outline_in_image = false;
+  native.holds_stretch = false;
+  native.picture_shown = false;
   if (!native.picture.Create(width, height)) RaiseTooLarge("VIEW's image", width, height);
   native.picture.Fill(kButtonFace);
 }

@@ -6,13 +6,17 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "platform/api.h"
 #include "platform/x11/native_form.h"
+#include "platform/x11/screen_changes.h"
 #include "platform/x11/stretch.h"
 
 namespace lorvex::x11 {
 namespace {
+
+constexpr std::int32_t kButtonFace = 0xF0F0F0;
 
 struct Capture {
   Image image;  // sized for the largest on-screen part asked so far
@@ -56,18 +60,27 @@ long ReadScreen(const Rect& on_screen) {
   return image->bytes_per_line;
 }
 
+// Each target row is built once per source row and copied to the rows that
+// show the same source row.
 void CopyStretched(const Rect& source, const Rect& on_screen, long pitch) {
   Image& picture = Native().picture;
   XImage* from = capture.image.get();
   XImage* to = picture.get();
   const bool direct = picture.direct() && from != nullptr && from->bits_per_pixel == 32;
+  const int first = capture.columns.first(), last = capture.columns.last();
   for (int row = capture.rows.first(); row < capture.rows.last(); ++row) {
+    if (direct && row > capture.rows.first() &&
+        capture.rows.SourceOffset(row) == capture.rows.SourceOffset(row - 1)) {
+      std::copy(picture.Row(row - 1) + first, picture.Row(row - 1) + last,
+                picture.Row(row) + first);
+      continue;
+    }
     const std::int64_t y = source.top + capture.rows.SourceOffset(row) - on_screen.top;
     const bool row_on_screen = pitch > 0 && y >= 0 && y < on_screen.height;
     const auto* source_row =
         row_on_screen ? reinterpret_cast<const std::uint32_t*>(from->data + y * pitch) : nullptr;
     std::uint32_t* target_row = direct ? picture.Row(row) : nullptr;
-    for (int column = capture.columns.first(); column < capture.columns.last(); ++column) {
+    for (int column = first; column < last; ++column) {
       const std::int64_t x = source.left + capture.columns.SourceOffset(column) - on_screen.left;
       unsigned long pixel = 0;  // black off the screen
       if (row_on_screen && x >= 0 && x < on_screen.width) {
@@ -80,6 +93,56 @@ void CopyStretched(const Rect& source, const Rect& on_screen, long pitch) {
       }
     }
   }
+}
+
+// Cls's clear, on the part of the image the stretch does not cover.
+void ClearUncovered() {
+  Image& picture = Native().picture;
+  const unsigned long grey = PixelOf(kButtonFace);
+  const int left = capture.columns.first(), right = capture.columns.last();
+  const int top = capture.rows.first(), bottom = capture.rows.last();
+  const int width = picture.width(), height = picture.height();
+  if (right <= left || bottom <= top) {
+    picture.Fill(grey);
+    return;
+  }
+  picture.FillRect(0, 0, width, top, grey);
+  picture.FillRect(0, bottom, width, height - bottom, grey);
+  picture.FillRect(0, top, left, bottom - top, grey);
+  picture.FillRect(right, top, width - right, bottom - top, grey);
+}
+
+// Everything a stretch's result depends on besides the screen's pixels.
+struct StretchKey {
+  std::int64_t values[11];
+  bool operator==(const StretchKey&) const = default;
+};
+
+StretchKey last_stretch{};
+
+// DAMAGE is relied on only once the square has read the same twice in a
+// row: while the desktop under it keeps changing, every tick reads it anyway,
+// and the reports would only wake the loop. A read equal to the last one of
+// the same square leaves the image as it is (only the outline is put).
+struct Reads {
+  int same = 0;                    // reads in a row equal to the one before
+  std::vector<std::uint8_t> last;  // the last read; grows only with the square
+  long bytes = 0;
+};
+
+Reads reads;
+
+// Keeps the read just made; returns whether it equals the one before.
+bool SameAsLastRead(long pitch, std::int64_t height, bool same_square) {
+  const auto bytes = static_cast<std::size_t>(pitch * height);
+  const auto* data = reinterpret_cast<const std::uint8_t*>(capture.image.get()->data);
+  const bool same = same_square && reads.bytes == static_cast<long>(bytes) &&
+                    std::equal(data, data + bytes, reads.last.begin());
+  if (reads.last.size() < bytes) reads.last.resize(bytes);
+  std::copy(data, data + bytes, reads.last.begin());
+  reads.bytes = static_cast<long>(bytes);
+  reads.same = same ? reads.same + 1 : 0;
+  return same;
 }
 
 }  // namespace
@@ -112,14 +175,41 @@ std::int32_t StretchBlt(Handle hdc, std::int32_t x, std::int32_t y, std::int32_t
                              std::min<std::int64_t>(source.left + source.width, X().width) - left),
       std::max<std::int64_t>(0,
                              std::min<std::int64_t>(source.top + source.height, X().height) - top)};
+  const x11::StretchKey key{{x, y, nWidth, nHeight, source.left, source.top, source.width,
+                             source.height, static_cast<std::int64_t>(native.picture.generation()),
+                             native.picture.width(), native.clear_pending ? 1 : 0}};
+  // The image holds this very stretch and nothing under the source changed:
+  // it is left as it is, and only the outline is put.
+  if (native.holds_stretch && key == x11::last_stretch &&
+      !x11::ScreenChangedWithin(on_screen.left, on_screen.top, on_screen.width, on_screen.height)) {
+    native.clear_pending = false;
+    native.outline_only = true;
+    return 1;
+  }
+  const bool held = native.holds_stretch && key == x11::last_stretch;
+  native.holds_stretch = false;
   long pitch = 0;
+  bool unchanged = false;
   if (on_screen.width > 0 && on_screen.height > 0) {
+    x11::ScreenCaptured(held && x11::reads.same > 0);
     pitch = x11::ReadScreen(on_screen);
     if (pitch == 0) return 0;  // VIEW keeps its cleared image this tick
+    unchanged = x11::SameAsLastRead(pitch, on_screen.height, key == x11::last_stretch) && held;
+  }
+  if (unchanged) {
+    native.clear_pending = false;
+    native.outline_only = true;
+    native.holds_stretch = true;
+    return 1;
   }
   x11::capture.columns.Update(x, nWidth, nSrcWidth, native.picture.width());
   x11::capture.rows.Update(y, nHeight, nSrcHeight, native.picture.height());
+  x11::TakeOutlineOff();
+  if (native.clear_pending) x11::ClearUncovered();
+  native.clear_pending = false;
   x11::CopyStretched(source, on_screen, pitch);
+  native.holds_stretch = true;
+  x11::last_stretch = key;
   return 1;
 }
 

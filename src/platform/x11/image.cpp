@@ -5,6 +5,7 @@
 #include <sys/shm.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -67,6 +68,8 @@ bool Image::CreateShared(int width, int height) {
   shared_ = true;
   width_ = width;
   height_ = height;
+  ++generation_;
+  last_put_ = 0;
   return true;
 }
 
@@ -86,6 +89,7 @@ bool Image::CreatePlain(int width, int height) {
   shared_ = false;
   width_ = width;
   height_ = height;
+  ++generation_;
   return true;
 }
 
@@ -103,29 +107,41 @@ void Image::Destroy() {
   width_ = height_ = 0;
 }
 
-void Image::Fill(unsigned long pixel) {
+void Image::Fill(unsigned long pixel) { FillRect(0, 0, width_, height_, pixel); }
+
+void Image::FillRect(int x, int y, int w, int h, unsigned long pixel) {
+  if (image_ == nullptr) return;
+  WaitUntilRead();
   if (direct()) {
     const auto value = static_cast<std::uint32_t>(pixel);
-    for (int y = 0; y < height_; ++y) {
-      std::uint32_t* row = Row(y);
-      for (int x = 0; x < width_; ++x) row[x] = value;
-    }
+    for (int row = y; row < y + h; ++row) std::fill_n(Row(row) + x, w, value);
     return;
   }
-  for (int y = 0; y < height_; ++y) {
-    for (int x = 0; x < width_; ++x) XPutPixel(image_, x, y, pixel);
+  for (int row = y; row < y + h; ++row) {
+    for (int column = x; column < x + w; ++column) XPutPixel(image_, column, row, pixel);
   }
 }
 
-void Image::Put(Drawable target, GC gc, int x, int y, int dx, int dy, int w, int h) const {
+void Image::Put(Drawable target, GC gc, int x, int y, int dx, int dy, int w, int h) {
   if (image_ == nullptr || w <= 0 || h <= 0) return;
   const auto uw = static_cast<unsigned>(w);
   const auto uh = static_cast<unsigned>(h);
   if (shared_) {
+    last_put_ = NextRequest(X().display);
     XShmPutImage(X().display, target, gc, image_, x, y, dx, dy, uw, uh, False);
   } else {
     XPutImage(X().display, target, gc, image_, x, y, dx, dy, uw, uh);
   }
+}
+
+// The server copies a shared image while it handles the put request, so
+// once it has answered any later request, the put is done. A tick's pointer
+// query is such a request; only when nothing has been answered since is a
+// round trip needed.
+void Image::WaitUntilRead() {
+  if (!shared_ || last_put_ == 0) return;
+  if (LastKnownRequestProcessed(X().display) < last_put_) XSync(X().display, False);
+  last_put_ = 0;
 }
 
 }  // namespace lorvex::x11

@@ -36,9 +36,16 @@ class Image {
                                             static_cast<long>(y) * image_->bytes_per_line);
   }
   void Fill(unsigned long pixel);
+  // Fills the rectangle (x, y, w, h), which lies on the image.
+  void FillRect(int x, int y, int w, int h, unsigned long pixel);
+  // Counts the images made, so a change of image is seen even at one address.
+  unsigned long generation() const { return generation_; }
 
   // Shows the rectangle (x, y, w, h) of the image at (dx, dy) of a window.
-  void Put(Drawable target, GC gc, int x, int y, int dx, int dy, int w, int h) const;
+  // A shared image is read by the server later: call WaitUntilRead before
+  // writing into it again.
+  void Put(Drawable target, GC gc, int x, int y, int dx, int dy, int w, int h);
+  void WaitUntilRead();
 
  private:
   bool CreateShared(int width, int height);
@@ -48,6 +55,8 @@ class Image {
   XShmSegmentInfo segment_{};
   bool shared_ = false;
   int width_ = 0, height_ = 0;
+  unsigned long generation_ = 0;
+  unsigned long last_put_ = 0;  // request number of the last shared put, 0: none
 };
 
 // The bytes an image of width x height takes, or -1 when that is beyond

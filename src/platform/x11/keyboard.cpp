@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+#include "platform/x11/focus.h"
+
 namespace lorvex::x11 {
 namespace {
 
@@ -182,6 +184,8 @@ namespace lorvex::api {
 using namespace lorvex::x11;
 
 std::int32_t GetKeyboardState(std::uint8_t* pbKeyState) {
+  // The keys a menu kept after a click come back before the tick reads them.
+  FocusBeforeKeys();
   for (int key = 0; key < kKeyboardStateSize; ++key) pbKeyState[key] = Seen(key);
   return 1;
 }

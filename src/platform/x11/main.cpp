@@ -1,13 +1,24 @@
-// The X11 program: open the display, then the toolkit starts frmMain.
+// The X11 program: read the command line, open the display, then the toolkit
+// starts frmMain.
 #include <X11/XKBlib.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "platform/backend.h"
+#include "platform/command_line.h"
 #include "platform/x11/connection.h"
 
-int main() {
+int main(int argc, char** argv) {
+  const lorvex::CommandLineAnswer answer =
+      lorvex::ReadCommandLine(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+  if (!answer.start) {
+    std::fputs(answer.output.c_str(), stdout);
+    std::fputs(answer.error.c_str(), stderr);
+    return std::fflush(stdout) == 0 ? answer.exit_status : 1;
+  }
   if (!lorvex::x11::OpenConnection()) {
     const char* name = std::getenv("DISPLAY");
     std::fprintf(stderr, "Lorvex: cannot open the X display \"%s\"; Lorvex needs an X server.\n",

@@ -23,8 +23,19 @@ struct NativeForm {
   Image picture;
   int picture_width = 0, picture_height = 0;  // the size the image should have
   // Pixels of the image under BOX's outline, saved while the outline is drawn
-  // into it for one put, so the image itself never holds the outline.
+  // into it; they are put back before anything else writes into the image.
   std::vector<unsigned long> under_box;
+  std::size_t saved_under_box = 0;
+  bool outline_in_image = false;
+  // What the image holds, so a tick that changes nothing puts only the
+  // outline: Cls's clear is left to the stretch (which clears only what it
+  // does not cover) or to the paint; the stretch marks an image that already
+  // held its result; VIEW shows the image as last put, outline at `shown_box`.
+  bool clear_pending = false;
+  bool holds_stretch = false;
+  bool outline_only = false;
+  bool picture_shown = false;
+  int shown_box[4] = {};
 };
 
 NativeForm& Native();
@@ -35,14 +46,20 @@ void LayOutTop(const Form& form);
 void LayOutView(const PictureBox& view);
 // Makes VIEW's image when its size has changed (start-up, layout).
 void EnsurePicture();
-// Repaints VIEW from its image, BOX over it, then its sunken border.
+// Repaints VIEW from its image with BOX over it: all of it, or only the
+// outline when the picture is what VIEW already shows.
 void PaintView();
+// Puts back the image's pixels under the outline (after the server has read
+// the last put): call before writing into the image.
+void TakeOutlineOff();
 // Repaints all of VIEW after an Expose: border, image and BOX.
 void ExposeView();
 // Sets the window properties a window manager reads (before mapping).
 void SetWindowManagerHints(Window window, const Form& form);
 // Asks for or sets the always-on-top state.
 void MakeTopmost(Window window, bool mapped);
+// Whether a window manager runs (it says so on the root window).
+bool WindowManagerRuns();
 // Gives the window the keyboard focus if no window manager will.
 void TakeFocusWithoutWindowManager(Window window);
 void UnloadNative();

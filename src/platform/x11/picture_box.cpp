@@ -60,14 +60,49 @@ void DrawBorder(int width, int height) {
   line(kLight, r - 1, 1, r - 1, b - 1);
 }
 
+bool SameBox(const Outline& o, const int (&shown)[4]) {
+  return o.left == shown[0] && o.top == shown[1] && o.right == shown[2] && o.bottom == shown[3];
+}
+
+// The outline's bounding rectangle on the image, as (x, y, w, h); w or h is
+// 0 or less when none of it lies on the image.
+void OutlineArea(const Outline& o, int width, int height, int (&area)[4]) {
+  area[0] = std::max(o.left, 0);
+  area[1] = std::max(o.top, 0);
+  area[2] = std::min(o.right, width - 1) - area[0] + 1;
+  area[3] = std::min(o.bottom, height - 1) - area[1] + 1;
+}
+
 }  // namespace
 
-// One put of the image with the outline in it, so the picture and its outline
-// always show together; the covered pixels are put back afterwards. A shared
-// image is read by the server later, so the put is waited for first.
+void TakeOutlineOff() {
+  NativeForm& n = Native();
+  if (!n.outline_in_image) return;
+  n.picture.WaitUntilRead();
+  XImage* image = n.picture.get();
+  std::size_t restored = 0;
+  ForEachOutlinePixel(BoxOutline(n.form->box()), n.picture.width(), n.picture.height(),
+                      [&](int x, int y) {
+                        if (restored < n.saved_under_box) {
+                          XPutPixel(image, x, y, n.under_box[restored++]);
+                        }
+                      });
+  n.outline_in_image = false;
+}
+
+// The picture and its outline go in one put, so they always show together.
+// The outline stays in the image until something else writes there; a tick
+// whose picture VIEW already shows puts only the outline's rectangle.
 void PaintView() {
   NativeForm& n = Native();
   if (!n.mapped || n.unloaded || n.picture.empty()) return;
+  TakeOutlineOff();
+  if (n.clear_pending) {
+    n.picture.Fill(PixelOf(kButtonFace));
+    n.clear_pending = false;
+    n.holds_stretch = false;
+    n.outline_only = false;
+  }
   XImage* image = n.picture.get();
   const Outline outline = BoxOutline(n.form->box());
   const unsigned long color = PixelOf(n.form->box().BorderColor());
@@ -76,17 +111,28 @@ void PaintView() {
     if (saved < n.under_box.size()) n.under_box[saved++] = XGetPixel(image, x, y);
     XPutPixel(image, x, y, color);
   });
-  n.picture.Put(n.view, n.gc, 0, 0, kBorder, kBorder, n.picture.width(), n.picture.height());
-  if (n.picture.shared()) XSync(X().display, False);
-  std::size_t restored = 0;
-  ForEachOutlinePixel(outline, n.picture.width(), n.picture.height(), [&](int x, int y) {
-    if (restored < saved) XPutPixel(image, x, y, n.under_box[restored++]);
-  });
+  n.saved_under_box = saved;
+  n.outline_in_image = true;
+  if (n.outline_only && n.picture_shown && SameBox(outline, n.shown_box)) {
+    int area[4];
+    OutlineArea(outline, n.picture.width(), n.picture.height(), area);
+    n.picture.Put(n.view, n.gc, area[0], area[1], kBorder + area[0], kBorder + area[1], area[2],
+                  area[3]);
+  } else {
+    n.picture.Put(n.view, n.gc, 0, 0, kBorder, kBorder, n.picture.width(), n.picture.height());
+  }
+  n.outline_only = false;
+  n.picture_shown = true;
+  n.shown_box[0] = outline.left;
+  n.shown_box[1] = outline.top;
+  n.shown_box[2] = outline.right;
+  n.shown_box[3] = outline.bottom;
 }
 
 void ExposeView() {
   NativeForm& n = Native();
   if (!n.mapped || n.unloaded) return;
+  n.picture_shown = false;
   const PictureBox& view = n.form->view();
   DrawBorder(static_cast<int>(std::lrint(view.Width())),
              static_cast<int>(std::lrint(view.Height())));
@@ -109,7 +155,8 @@ Handle PictureBoxHwnd(const PictureBox&) { return static_cast<Handle>(Native().v
 
 void PictureBoxCls(PictureBox&) {
   x11::EnsurePicture();
-  if (!Native().picture.empty()) Native().picture.Fill(x11::PixelOf(x11::kButtonFace));
+  // Done by the stretch where it does not cover the image, else at the paint.
+  if (!Native().picture.empty()) Native().clear_pending = true;
 }
 
 void PictureBoxRefresh(PictureBox&) { x11::PaintView(); }

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/api.h"
+#include "platform/x11/focus.h"
 #include "platform/x11/keyboard.h"
 #include "platform/x11/native_form.h"
 
@@ -16,6 +17,11 @@ namespace {
 // which would swallow the click: they are let go for the click and pressed
 // again after it, so the keyboard's state is as the user holds it.
 KeyCode lifted[64] = {};
+
+// The pointer's position as GetCursorPos last read it.
+bool pointer_read = false;
+int pointer_x = 0, pointer_y = 0;
+
 int lifted_count = 0;
 
 void LiftModifiers() {
@@ -81,11 +87,15 @@ std::int32_t GetCursorPos(POINTAPI& lpPoint) {
   Window root = 0, child = 0;
   int x = 0, y = 0, window_x = 0, window_y = 0;
   unsigned mask = 0;
+  x11::pointer_read = false;
   if (!XQueryPointer(X().display, X().root, &root, &child, &x, &y, &window_x, &window_y, &mask)) {
     return 0;  // the pointer is on another screen
   }
   lpPoint.x = x;
   lpPoint.y = y;
+  x11::pointer_read = true;
+  x11::pointer_x = x;
+  x11::pointer_y = y;
   return 1;
 }
 
@@ -93,8 +103,11 @@ std::int32_t SetCursorPos(std::int32_t x, std::int32_t y) {
   // The pointer stays on the screen, as Windows keeps it.
   const int clamped_x = std::clamp(x, 0, X().width - 1);
   const int clamped_y = std::clamp(y, 0, X().height - 1);
+  // Where it was just read: no warp, which could only pull back a pointer
+  // the user moved meanwhile.
+  if (x11::pointer_read && clamped_x == x11::pointer_x && clamped_y == x11::pointer_y) return 1;
+  // Sent with the tick's next request or its final flush.
   XWarpPointer(X().display, None, X().root, 0, 0, 0, 0, clamped_x, clamped_y);
-  XFlush(X().display);
   return 1;
 }
 
@@ -135,10 +148,8 @@ void mouse_event(std::int32_t dwFlags, std::int32_t, std::int32_t, std::int32_t,
 Handle SetFocus(Handle hWnd) {
   x11::NativeForm& native = Native();
   if (native.unloaded || !native.mapped) return 0;
-  // A refused focus (window not viewable) is no failure: the error handler
-  // lets it pass, so no round trip is needed here.
-  XSetInputFocus(X().display, static_cast<Window>(hWnd), RevertToParent, CurrentTime);
-  XFlush(X().display);
+  // The core gives the focus back only after its own click.
+  x11::ReturnFocusAfterClick(native.top, static_cast<Window>(hWnd));
   return hWnd;
 }
 

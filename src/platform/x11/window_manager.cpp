@@ -109,7 +109,7 @@ void MakeTopmost(Window window, bool mapped) {
   XRaiseWindow(X().display, window);
 }
 
-void TakeFocusWithoutWindowManager(Window window) {
+bool WindowManagerRuns() {
   Display* d = X().display;
   Atom type = 0;
   int format = 0;
@@ -120,8 +120,12 @@ void TakeFocusWithoutWindowManager(Window window) {
                          &type, &format, &count, &after, &data) == Success &&
       count == 1;
   if (data != nullptr) XFree(data);
-  if (managed) return;  // the window manager gives the focus to new windows
-  XSetInputFocus(d, window, RevertToParent, CurrentTime);
+  return managed;
+}
+
+void TakeFocusWithoutWindowManager(Window window) {
+  if (WindowManagerRuns()) return;  // the window manager gives the focus to new windows
+  XSetInputFocus(X().display, window, RevertToParent, CurrentTime);
 }
 
 }  // namespace lorvex::x11

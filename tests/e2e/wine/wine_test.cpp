@@ -48,7 +48,9 @@ class WineOnly : public ::testing::Test {
 // The Windows window that records clicks (click_target.cpp), one line each.
 class ClickTarget {
  public:
-  ClickTarget(const TestDirectory& directory, const std::string& display_name, Rect where)
+  // `mode`: "" (never activated), "activate" or "menu" (click_target.cpp).
+  ClickTarget(const TestDirectory& directory, const std::string& display_name, Rect where,
+              const std::string& mode = "")
       : record_(directory.log() / "clicks.txt") {
     ProgramUnderTest target;
     target.executable = ClickTargetExecutable();
@@ -59,6 +61,7 @@ class ClickTarget {
                       std::to_string(where.y),
                       std::to_string(where.width),
                       std::to_string(where.height)};
+    if (!mode.empty()) target.command.push_back(mode);
     target.environment = WineEnvironment();
     process_ = std::make_unique<RunningProgram>(target, directory, display_name);
   }
@@ -125,6 +128,94 @@ TEST_F(WineOnly, SpaceAltAndCtrlClickOnceIntoAWindowsWindowAndKeepTheKeys) {
   })) << "the keys no longer reach the window";
   TapKeys(display(), {"Escape"});
   EXPECT_EQ(lorvex_->WaitForExit(), 0);
+}
+
+// Clicks into an ordinary Windows window, which each click brings to the
+// foreground: every click lands at the pointer's pixel, and the next tap of a
+// move key moves the pointer, because the form takes the foreground back.
+// Sixty clicks, so that one in twenty failing would fail the test.
+TEST_F(WineOnly, EveryClickIntoAnotherWindowLeavesTheKeysWorking) {
+  ASSERT_TRUE(server_.ok());
+  ClickTarget target(directory_, server_.name(), {560, 380, 400, 300}, "activate");
+  ASSERT_TRUE(target.WaitUntilReady()) << "click_target.exe did not start";
+  ASSERT_TRUE(StartLorvex());
+  Point pointer{700, 550};
+  ASSERT_TRUE(viewer().MovePointerAndSettle(pointer));
+  const struct {
+    const char* key;
+    const char* button;
+  } kClicks[] = {{"space", "left"}, {"Alt_L", "right"}, {"Control_L", "middle"}};
+  int failures = 0;
+  std::size_t presses = 0;
+  for (int i = 0; i < 60 && failures < 3; ++i) {
+    const auto& click = kClicks[i % 3];
+    SCOPED_TRACE(std::string("click ") + std::to_string(i + 1) + " with " + click.key);
+    TapKeys(display(), {click.key});
+    const std::string expected = std::string(click.button) + " down " + std::to_string(pointer.x) +
+                                 " " + std::to_string(pointer.y);
+    std::vector<std::string> downs;
+    const bool clicked = WaitFor([&] {
+      downs.clear();
+      for (const std::string& line : target.Clicks()) {
+        if (line.find(" down") != std::string::npos) downs.push_back(line);
+      }
+      return downs.size() > presses;
+    });
+    EXPECT_TRUE(clicked && downs.size() == presses + 1 && downs.back() == expected)
+        << "expected \"" << expected << "\", got \"" << (clicked ? downs.back() : "") << "\"";
+    presses = downs.size();
+    // The tick after the one that saw the clicked window come to the
+    // foreground reads the keys with the focus back.
+    ASSERT_TRUE(viewer().WaitForTicks(2));
+    const bool focused = WaitFor([&] { return HasFocus(display(), window_); });
+    EXPECT_TRUE(focused) << "the clicked window kept the keyboard focus";
+    TapKeys(display(), {"Right"});
+    const Point next{pointer.x + 1, pointer.y};
+    const bool moved = WaitFor([&] { return PointerPosition(display()) == next; });
+    EXPECT_TRUE(moved) << "the tap of Right did not move the pointer";
+    if (!clicked || !focused || !moved) {
+      ++failures;
+      WaitForFocus(display(), window_);
+      ASSERT_TRUE(viewer().MovePointerAndSettle(next));
+    }
+    pointer = next;
+  }
+}
+
+// A right click that opens a TrackPopupMenu menu: the form leaves the
+// foreground to the menu while it is open (the menu ends by its own timer,
+// not cancelled), and takes the keys back once it has closed. (Under Wine
+// the menu itself gets no keys: the X focus stays on the form's window, since
+// Wine moves it for managed windows only when the window manager does.)
+TEST_F(WineOnly, AMenuTheClickOpenedIsLeftOpenAndTheKeysComeBackAfterIt) {
+  ASSERT_TRUE(server_.ok());
+  ClickTarget target(directory_, server_.name(), {560, 380, 400, 300}, "menu");
+  ASSERT_TRUE(target.WaitUntilReady()) << "click_target.exe did not start";
+  ASSERT_TRUE(StartLorvex());
+  Point pointer{700, 550};
+  ASSERT_TRUE(viewer().MovePointerAndSettle(pointer));
+  for (int i = 0; i < 20; ++i) {
+    SCOPED_TRACE("menu " + std::to_string(i + 1));
+    TapKeys(display(), {"Alt_L"});
+    std::vector<std::string> lines;
+    ASSERT_TRUE(WaitFor([&] {
+      lines = target.Clicks();
+      return std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+               return line.substr(0, 5) == "chose";
+             }) == i + 1;
+    })) << "the menu did not close";
+    // right down, (right up,) menu timeout, chose 0: the menu ran its time.
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[lines.size() - 2], "menu timeout") << Lines(lines, "\n");
+    EXPECT_EQ(lines.back(), "chose 0");
+    ASSERT_TRUE(viewer().WaitForTicks(2));
+    ASSERT_TRUE(WaitFor([&] { return HasFocus(display(), window_); }));
+    TapKeys(display(), {"Right"});
+    const Point next{pointer.x + 1, pointer.y};
+    ASSERT_TRUE(WaitFor([&] { return PointerPosition(display()) == next; }))
+        << "the tap of Right did not move the pointer";
+    pointer = next;
+  }
 }
 
 void SetKey(Display* display, const char* keysym, bool down) {
@@ -243,6 +334,33 @@ TEST_F(WineOnly, AtTheRootOfADriveTheSettingsFileIsBesideTheExecutable) {
   EXPECT_EQ(running.WaitForExit(), 1);
   EXPECT_NE(running.Stderr().find("L:\\Lorvex.ini: [System] ViewSize"), std::string::npos)
       << running.Stderr();
+}
+
+// lorvex.exe reads the same command line as the Linux program; with its
+// standard handles redirected (as Wine gives them from a Unix shell) the
+// texts go there instead of into a message box.
+TEST_F(WineOnly, HelpVersionAndUsageErrors) {
+  struct Case {
+    std::string argument;
+    int status;
+    std::string output_starts, error_starts;
+  };
+  const Case cases[] = {
+      {"--version", 0, "lorvex ", ""},
+      {"--help", 0, "Usage: lorvex [--help | --version]\n", ""},
+      {"--bogus", 2, "", "lorvex: unrecognized option '--bogus'\n"},
+  };
+  for (const Case& c : cases) {
+    ProgramUnderTest program = WineProgram();
+    program.command.push_back(c.argument);
+    TestDirectory directory;
+    RunningProgram running(program, directory, server_.name());
+    EXPECT_EQ(running.WaitForExit(), c.status) << c.argument;
+    const std::string output = ReadFile(directory.log() / "stdout.txt");
+    EXPECT_EQ(output.rfind(c.output_starts, 0), 0u) << output;
+    EXPECT_EQ(running.Stderr().rfind(c.error_starts, 0), 0u) << running.Stderr();
+    EXPECT_FALSE(std::filesystem::exists(directory.app() / "Lorvex.ini")) << "nothing written";
+  }
 }
 
 }  // namespace

@@ -1,0 +1,42 @@
+# Installing and packaging. On Linux `cmake --install` puts bin/lorvex and
+# the files of data/ under the prefix, and CPack makes a Debian package
+# (lorvex_<version>_amd64.deb) with its dependencies computed from the binary
+# by dpkg-shlibdeps. The Windows build installs lorvex.exe and the README, and
+# CPack makes a .zip of them.
+include(GNUInstallDirs)
+
+set(CPACK_PACKAGE_NAME lorvex)
+set(CPACK_PACKAGE_VENDOR "Lorvex")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+  "magnify the desktop around the pointer and move it pixel by pixel")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT "Lorvex developers <lorvex@localhost>")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
+
+if(WIN32)
+  install(TARGETS lorvex RUNTIME DESTINATION .)
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME lorvex-${PROJECT_VERSION}-windows-x64)
+  # The zip opens to a folder of its own, named like the zip.
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+else()
+  install(TARGETS lorvex RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # lorvex_<version>_<arch>.deb
+  set(CPACK_DEBIAN_PACKAGE_SECTION x11)
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # The first line is CPACK_PACKAGE_DESCRIPTION_SUMMARY.
+  set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "Lorvex is a tiny always-on-top window that shows the desktop around the\n\
+mouse pointer, magnified so that every screen pixel is a block of pixels.\n\
+The keyboard moves the pointer one pixel (or sixteen) at a time and clicks\n\
+with it, so an exact pixel can be hit.")
+endif()
+if(NOT WIN32)
+  add_subdirectory(${PROJECT_SOURCE_DIR}/data ${PROJECT_BINARY_DIR}/data)
+endif()
+include(CPack)

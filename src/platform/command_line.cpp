@@ -1,0 +1,63 @@
+// --help and --version to standard output with status 0; anything else is a
+// usage error: the usage to standard error with status 2.
+#include "platform/command_line.h"
+
+#include <string>
+#include <vector>
+
+namespace lorvex {
+namespace {
+
+constexpr const char* kUsage = "Usage: lorvex [--help | --version]\n";
+
+constexpr const char* kHelp =
+    "Shows the desktop around the mouse pointer, magnified, in a small window\n"
+    "that stays on top; the keyboard moves the pointer one pixel at a time and\n"
+    "clicks with it. Started without arguments, Lorvex opens that window.\n"
+    "\n"
+    "Keys, while the Lorvex window has the focus:\n"
+    "  arrow keys, keypad 8 6 2 4   move the pointer one pixel (with Shift: 16)\n"
+    "  Space, Alt, Ctrl             click the left, right, middle button\n"
+    "  Esc                          close Lorvex\n"
+    "\n"
+    "Settings (IntervalTime, ZoomRate, ViewSize in section [System]) are kept in\n"
+    "Lorvex.ini beside the program when that file is there or the folder can be\n"
+    "written, otherwise in the user's settings folder ("
+#ifdef _WIN32
+    "%APPDATA%\\Lorvex"
+#else
+    "$XDG_CONFIG_HOME/lorvex,\n"
+    "by default ~/.config/lorvex"
+#endif
+    ").\n"
+    "\n"
+    "Options:\n"
+    "  --help      show this help and exit\n"
+    "  --version   show the version and exit\n";
+
+}  // namespace
+
+CommandLineAnswer ReadCommandLine(const std::vector<std::string>& arguments) {
+  CommandLineAnswer answer;
+  if (arguments.empty()) return answer;
+  answer.start = false;
+  if (arguments.size() == 1 && arguments[0] == "--help") {
+    answer.output = std::string(kUsage) + kHelp;
+  } else if (arguments.size() == 1 && arguments[0] == "--version") {
+    answer.output = "lorvex " LORVEX_VERSION "\n";
+  } else {
+    answer.exit_status = 2;
+    // Name the argument that is wrong: a second one after a good option is
+    // one too many.
+    const bool good_option = arguments[0] == "--help" || arguments[0] == "--version";
+    const std::string& first = good_option ? arguments[1] : arguments[0];
+    const std::string what = !good_option && first.starts_with("-")
+                                 ? "unrecognized option '" + first + "'"
+                                 : "extra operand '" + first + "'";
+    answer.error =
+        "lorvex: " + what + "\n" + kUsage + "Try 'lorvex --help' for more information.\n";
+  }
+  return answer;
+}
+
+}  // namespace lorvex
