@@ -51,6 +51,12 @@ inline constexpr std::int32_t VK_RCONTROL = 0xA3;
 inline constexpr std::int32_t VK_LMENU = 0xA4;
 inline constexpr std::int32_t VK_RMENU = 0xA5;
 
+// The virtual screen: the rectangle that holds every monitor, in pixels.
+inline constexpr std::int32_t SM_XVIRTUALSCREEN = 76;
+inline constexpr std::int32_t SM_YVIRTUALSCREEN = 77;
+inline constexpr std::int32_t SM_CXVIRTUALSCREEN = 78;
+inline constexpr std::int32_t SM_CYVIRTUALSCREEN = 79;
+
 inline constexpr int kKeyboardStateSize = 256;
 inline constexpr std::uint8_t kKeyDown = 0x80;
 
@@ -67,6 +73,7 @@ std::int16_t GetKeyState(std::int32_t nVirtKey);
 void mouse_event(std::int32_t dwFlags, std::int32_t dx, std::int32_t dy, std::int32_t cButtons,
                  std::int32_t dwExtraInfo);
 Handle SetFocus(Handle hWnd);
+std::int32_t GetSystemMetrics(std::int32_t nIndex);  // 0 for an index a backend does not serve
 
 // gdi32
 std::int32_t StretchBlt(Handle hdc, std::int32_t x, std::int32_t y, std::int32_t nWidth,

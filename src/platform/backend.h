@@ -17,6 +17,7 @@ namespace lorvex::backend {
 // (design positions are twips; convert with the Screen factors).
 void CreateNativeForm(Form& form, const WindowDefinition& definition);
 // A property changed; the value is already stored in the object.
+// FormSizeChanged: the client size; the backend sizes the window around it.
 void FormSizeChanged(Form& form);
 void TimerChanged(Timer& timer);
 void PictureBoxChanged(PictureBox& view);

@@ -80,14 +80,14 @@ void PictureBox::Cls() { backend::PictureBoxCls(*this); }
 void PictureBox::Refresh() { backend::PictureBoxRefresh(*this); }
 
 Handle Form::hWnd() const { return backend::FormHwnd(*this); }
-void Form::SetWidth(float twips) {
-  RequireSize(twips, "frmMain.Width");
-  width_ = twips;
+void Form::SetClientWidth(float pixels) {
+  RequireSize(pixels, "frmMain.ClientWidth");
+  client_width_ = pixels;
   backend::FormSizeChanged(*this);
 }
-void Form::SetHeight(float twips) {
-  RequireSize(twips, "frmMain.Height");
-  height_ = twips;
+void Form::SetClientHeight(float pixels) {
+  RequireSize(pixels, "frmMain.ClientHeight");
+  client_height_ = pixels;
   backend::FormSizeChanged(*this);
 }
 
@@ -96,9 +96,8 @@ void CreateForm(Form& form, const WindowDefinition& definition) {
   const float ty = Screen::TwipsPerPixelY();
   // Controls are placed in pixels (ScaleMode 3); the design stores twips.
   form.caption_ = definition.form.Caption;
-  form.width_ = definition.form.ClientWidth + 2 * definition.form.ClientLeft;
-  form.height_ =
-      definition.form.ClientHeight + definition.form.ClientTop + definition.form.ClientLeft;
+  form.client_width_ = definition.form.ClientWidth / tx;
+  form.client_height_ = definition.form.ClientHeight / ty;
   form.timer_.interval_ = definition.timer.Interval;
   form.timer_.enabled_ = definition.timer.Enabled;
   PictureBox& view = form.view_;

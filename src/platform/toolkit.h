@@ -128,11 +128,12 @@ class Form {
 
   const std::string& Caption() const { return caption_; }
   Handle hWnd() const;
-  // Outer size in twips, frame and caption included.
-  float Width() const { return width_; }
-  float Height() const { return height_; }
-  void SetWidth(float twips);   // negative: error 380
-  void SetHeight(float twips);  // negative: error 380
+  // The client area's size in pixels. The window is sized around it: frame
+  // and caption are the platform's, whatever their size at the window's DPI.
+  float ClientWidth() const { return client_width_; }
+  float ClientHeight() const { return client_height_; }
+  void SetClientWidth(float pixels);   // negative: error 380
+  void SetClientHeight(float pixels);  // negative: error 380
 
   Timer& timer() { return timer_; }
   PictureBox& view() { return view_; }
@@ -144,7 +145,7 @@ class Form {
   PictureBox& view_;
   Shape& box_;
   std::string caption_;
-  float width_ = 0, height_ = 0;
+  float client_width_ = 0, client_height_ = 0;
 };
 
 // Builds the native window and its controls from the definition (hidden),

@@ -32,9 +32,19 @@ bool Down(const std::uint8_t* keyboard, std::int32_t key) {
 
 bool KeyStateDown(std::int32_t key) { return (api::GetKeyState(key) & kKeyDown) != 0; }
 
-// Screen size in pixels: twips over twips per pixel, each rounded first.
-std::int32_t Pixels(float twips, float twips_per_pixel) {
-  return Div32(RoundToInt32(twips), RoundToInt32(twips_per_pixel));
+// The pointer's range in whole pixels, served by the platform: the virtual
+// screen over every monitor. Twips would round away pixels at scales where a
+// pixel is not a whole number of twips (7.5 at 192 DPI).
+struct ScreenBounds {
+  std::int32_t left, top;
+  std::int32_t right, bottom;  // one past the last pixel column and row
+};
+
+ScreenBounds VirtualScreen() {
+  const std::int32_t left = api::GetSystemMetrics(api::SM_XVIRTUALSCREEN);
+  const std::int32_t top = api::GetSystemMetrics(api::SM_YVIRTUALSCREEN);
+  return ScreenBounds{left, top, Add32(left, api::GetSystemMetrics(api::SM_CXVIRTUALSCREEN)),
+                      Add32(top, api::GetSystemMetrics(api::SM_CYVIRTUALSCREEN))};
 }
 
 void MakeClick(frmMain& form, const Click& click, api::POINTAPI point, std::uint8_t* keyboard) {
@@ -50,8 +60,7 @@ void MakeClick(frmMain& form, const Click& click, api::POINTAPI point, std::uint
 
 // Keyboard pointer control. Returns false when Esc has ended the program.
 bool ControlPointer(frmMain& form, api::POINTAPI& point) {
-  const std::int32_t W = Pixels(Screen::Width(), Screen::TwipsPerPixelX());
-  const std::int32_t H = Pixels(Screen::Height(), Screen::TwipsPerPixelY());
+  const ScreenBounds screen = VirtualScreen();
   point = api::POINTAPI{};
   // A pointer that could not be read (on another screen) is not the tick's
   // to move; one that no key moves is left where the mouse put it.
@@ -67,23 +76,23 @@ bool ControlPointer(frmMain& form, api::POINTAPI& point) {
   }
 
   const std::int16_t step = Down(keyboard, api::VK_SHIFT) ? 16 : 1;
-  // The upper limits are W and H themselves; each test clamps only on the
-  // side it moves towards.
+  // The upper limits are one past the last pixel themselves; each test
+  // clamps only on the side it moves towards.
   if (Down(keyboard, api::VK_NUMPAD8) || Down(keyboard, api::VK_UP)) {
     point.y = Sub32(point.y, step);
-    if (point.y < 0) point.y = 0;
+    if (point.y < screen.top) point.y = screen.top;
   }
   if (Down(keyboard, api::VK_NUMPAD6) || Down(keyboard, api::VK_RIGHT)) {
     point.x = Add32(point.x, step);
-    if (point.x >= W) point.x = W;
+    if (point.x >= screen.right) point.x = screen.right;
   }
   if (Down(keyboard, api::VK_NUMPAD2) || Down(keyboard, api::VK_DOWN)) {
     point.y = Add32(point.y, step);
-    if (point.y >= H) point.y = H;
+    if (point.y >= screen.bottom) point.y = screen.bottom;
   }
   if (Down(keyboard, api::VK_NUMPAD4) || Down(keyboard, api::VK_LEFT)) {
     point.x = Sub32(point.x, step);
-    if (point.x < 0) point.x = 0;
+    if (point.x < screen.left) point.x = screen.left;
   }
 
   // At most one click a tick; the first match wins, and Alt and Ctrl are

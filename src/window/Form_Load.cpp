@@ -18,12 +18,10 @@ void frmMain::LayOut() {
   VIEW.SetTop(7);
   VIEW.SetLeft(7);
 
-  // 14: a 7-pixel margin on both sides of VIEW; 8 and 27: a fixed allowance
-  // for the frame and the caption bar.
-  SetWidth(CheckedSingle((static_cast<double>(VIEW.Width()) + 14 + 8) *
-                         static_cast<double>(Screen::TwipsPerPixelX())));
-  SetHeight(CheckedSingle((static_cast<double>(VIEW.Height()) + 14 + 27) *
-                          static_cast<double>(Screen::TwipsPerPixelY())));
+  // The client area is VIEW and a 7-pixel margin on each side; the frame and
+  // caption around it are the platform's, whatever their size.
+  SetClientWidth(CheckedSingle(static_cast<double>(VIEW.Width()) + 14));
+  SetClientHeight(CheckedSingle(static_cast<double>(VIEW.Height()) + 14));
 }
 
 void frmMain::Form_Load() {

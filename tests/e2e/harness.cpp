@@ -44,6 +44,10 @@ const ProgramUnderTest& X11Program() {
     ProgramUnderTest p;
     p.name = "X11";
     p.executable = LORVEX_X11_EXECUTABLE;
+    p.use_dpi = [](const XServer& server, int dpi) {
+      SetXftDpi(server.display(), dpi);
+      return std::shared_ptr<void>();  // the server is the test's own
+    };
     return p;
   }();
   return program;
@@ -160,7 +164,8 @@ bool WindowManagerManages(Display* display) {
 
 }  // namespace
 
-XServer::XServer(bool with_window_manager, std::vector<std::string> server_options) {
+XServer::XServer(bool with_window_manager, std::vector<std::string> server_options,
+                 const std::string& screen) {
   if (!OnPath("Xvfb")) {
     ADD_FAILURE() << "Xvfb is missing: install the Debian package xvfb (scripts/install-deps test)";
     return;
@@ -170,7 +175,7 @@ XServer::XServer(bool with_window_manager, std::vector<std::string> server_optio
                      "(scripts/install-deps test)";
     return;
   }
-  if (!StartXvfb(server_options)) {
+  if (!StartXvfb(server_options, screen)) {
     ADD_FAILURE() << "Xvfb did not start on any free display";
     return;
   }
@@ -192,7 +197,7 @@ XServer::XServer(bool with_window_manager, std::vector<std::string> server_optio
 // Xvfb on a display number nobody uses, in a high range other tools leave
 // alone. A named display gets a lock file, which other programs that pick
 // displays respect (-displayfd would make none).
-bool XServer::StartXvfb(const std::vector<std::string>& server_options) {
+bool XServer::StartXvfb(const std::vector<std::string>& server_options, const std::string& screen) {
   std::random_device random;
   for (int attempt = 0; attempt < 20; ++attempt) {
     const int number = 100 + static_cast<int>(random() % 800);
@@ -201,8 +206,8 @@ bool XServer::StartXvfb(const std::vector<std::string>& server_options) {
         fs::exists("/tmp/.X11-unix/X" + std::to_string(number))) {
       continue;
     }
-    std::vector<std::string> command = {"Xvfb",        name,        "-screen", "0",
-                                        "1024x768x24", "-nolisten", "tcp",     "-noreset"};
+    std::vector<std::string> command = {"Xvfb", name,        "-screen", "0",
+                                        screen, "-nolisten", "tcp",     "-noreset"};
     command.insert(command.end(), server_options.begin(), server_options.end());
     server_pid_ = Spawn(command, {}, {}, {}, {});
     int status = 0;
@@ -233,6 +238,54 @@ void XServer::Kill() {
   display_ = nullptr;
   Stop(window_manager_pid_);
   Stop(server_pid_);
+}
+
+int RunTool(const std::vector<std::string>& argv, const std::string& display_name,
+            const std::vector<std::string>& environment) {
+  std::vector<std::string> with_display = environment;
+  with_display.push_back("DISPLAY=" + display_name);
+  const int pid = Spawn(argv, with_display, {}, {}, {});
+  int status = 0;
+  if (pid <= 0 || waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void SetXftDpi(Display* display, int dpi) {
+  const std::string resources = "Xft.dpi:\t" + std::to_string(dpi) + "\n";
+  XChangeProperty(display, DefaultRootWindow(display), XA_RESOURCE_MANAGER, XA_STRING, 8,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(resources.data()),
+                  static_cast<int>(resources.size()));
+  XSync(display, False);
+}
+
+bool SetMonitors(const XServer& server, const std::vector<Rect>& monitors) {
+  if (!OnPath("xrandr")) {
+    ADD_FAILURE() << "xrandr is missing: install the Debian package x11-xserver-utils "
+                     "(scripts/install-deps test)";
+    return false;
+  }
+  // Those of an earlier call go first (there may be none).
+  for (int i = 0; i < 8; ++i) {
+    RunTool({"xrandr", "--delmonitor", "monitor" + std::to_string(i)}, server.name());
+  }
+  for (std::size_t i = 0; i < monitors.size(); ++i) {
+    const Rect& m = monitors[i];
+    // Sizes in millimetres as well (96 DPI); the first monitor takes the
+    // server's only output and is primary, the others take none.
+    const std::string geometry =
+        std::to_string(m.width) + "/" + std::to_string(m.width * 254 / 960) + "x" +
+        std::to_string(m.height) + "/" + std::to_string(m.height * 254 / 960) + "+" +
+        std::to_string(m.x) + "+" + std::to_string(m.y);
+    const std::string name = (i == 0 ? "*monitor" : "monitor") + std::to_string(i);
+    const int status = RunTool(
+        {"xrandr", "--setmonitor", name, geometry, i == 0 ? "screen" : "none"}, server.name());
+    if (status != 0) {
+      ADD_FAILURE() << "xrandr --setmonitor " << name << " " << geometry << " ended with "
+                    << status;
+      return false;
+    }
+  }
+  return true;
 }
 
 TestDirectory::TestDirectory() {

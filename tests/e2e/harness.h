@@ -37,6 +37,8 @@ inline constexpr std::chrono::seconds kDeadline{20};
 bool WaitFor(const std::function<bool()>& condition,
              std::chrono::milliseconds deadline = kDeadline);
 
+class XServer;
+
 struct ProgramUnderTest {
   std::string name;  // for test names: letters and digits only
   // The built program, copied (not linked: the program finds its settings
@@ -55,18 +57,28 @@ struct ProgramUnderTest {
   // Whether rewriting the settings file keeps its blank lines (Windows' profile
   // functions do; Wine's rewrite the file without them).
   bool keeps_blank_lines = true;
+  // Makes the program see the screen at `dpi` from its next start on
+  // `server`. What it returns sets that back when destroyed, for what
+  // outlives the test's server (a Wine prefix).
+  std::function<std::shared_ptr<void>(const XServer& server, int dpi)> use_dpi;
+  // Makes the program see every RandR monitor of `server` as a monitor of its
+  // own from its next start; empty where it does so already (X11: the root
+  // window spans them all).
+  std::function<std::shared_ptr<void>(const XServer& server)> use_monitors;
 };
 
 // The Linux build, from the build tree.
 const ProgramUnderTest& X11Program();
 
-// An Xvfb server of 1024x768x24 on a free display, optionally with openbox.
-// The constructor fails the test (with what to install) if a tool is missing.
+// An Xvfb server of 1024x768x24 (or `screen`) on a free display, optionally
+// with openbox. The constructor fails the test (with what to install) if a
+// tool is missing.
 class XServer {
  public:
   // `server_options` go to Xvfb as they are, e.g. {"-extension", "MIT-SHM"}
   // for a server without shared memory.
-  explicit XServer(bool with_window_manager = true, std::vector<std::string> server_options = {});
+  explicit XServer(bool with_window_manager = true, std::vector<std::string> server_options = {},
+                   const std::string& screen = "1024x768x24");
   ~XServer();
   XServer(const XServer&) = delete;
   XServer& operator=(const XServer&) = delete;
@@ -80,7 +92,7 @@ class XServer {
   void Kill();
 
  private:
-  bool StartXvfb(const std::vector<std::string>& server_options);
+  bool StartXvfb(const std::vector<std::string>& server_options, const std::string& screen);
 
   std::string name_;
   Display* display_ = nullptr;
@@ -88,6 +100,15 @@ class XServer {
   int window_manager_pid_ = -1;
   int width_ = 0, height_ = 0;
 };
+
+// Runs a tool to its end with DISPLAY set to `display_name` and the
+// environment changes given; its exit status, or -1. Output is thrown away.
+int RunTool(const std::vector<std::string>& argv, const std::string& display_name,
+            const std::vector<std::string>& environment = {});
+
+// The server's scale for X programs that read it, as a desktop sets it:
+// Xft.dpi in the resource database (RESOURCE_MANAGER), read at connection.
+void SetXftDpi(Display* display, int dpi);
 
 // A fresh directory: app/ holds the program's copy and its settings file,
 // log/ its standard output and error, config/ is its XDG_CONFIG_HOME (so a
@@ -147,6 +168,9 @@ std::string WindowTitle(Display* display, Window window);
 // Every window with its title, geometry and map state, for failure messages.
 std::string DescribeWindows(Display* display);
 Rect WindowRect(Display* display, Window window);  // the client area
+// Splits the screen into RandR monitors (xrandr --setmonitor), the first one
+// primary. False, with a failure saying what to install, if it cannot.
+bool SetMonitors(const XServer& server, const std::vector<Rect>& monitors);
 bool HasNetWmState(Display* display, Window window, const char* state);
 // A property of 32-bit items, as longs (Xlib's form); empty when absent.
 std::vector<unsigned long> Property32(Display* display, Window window, const char* name);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 #include <memory>
 #include <set>
@@ -19,6 +20,9 @@ namespace {
 
 class LorvexTest : public ::testing::TestWithParam<const ProgramUnderTest*> {
  protected:
+  LorvexTest() = default;
+  explicit LorvexTest(const std::string& screen) : server_(true, {}, screen) {}
+
   const ProgramUnderTest& program() const { return *GetParam(); }
   Display* display() const { return server_.display(); }
   std::filesystem::path SettingsPath() const { return directory_.app() / program().settings_file; }
@@ -108,7 +112,7 @@ TEST_P(LorvexTest, WindowHasItsTitleLayoutAndStaysOnTop) {
                    "ViewSize=" + std::to_string(c.layout.view_size)});
     ASSERT_TRUE(Start(c.layout));
     EXPECT_EQ(WindowTitle(display(), window_), "Lorvex!");
-    // The outer size less 8 across and 27 down; VIEW 7 pixels in.
+    // VIEW and 7 pixels on each side, whatever the frame; VIEW 7 pixels in.
     const Rect client = WindowRect(display(), window_);
     EXPECT_EQ(client.width, c.client);
     EXPECT_EQ(client.height, c.client);
@@ -289,6 +293,136 @@ TEST_P(LorvexTest, EscEndsTheProgramWithStatus0) {
   EXPECT_EQ(running_->WaitForExit(), 0);
 }
 
+// ---- Scales and monitors -------------------------------------------------------------
+
+void SetKey(Display* display, const std::string& keysym, bool down) {
+  XTestFakeKeyEvent(display, XKeysymToKeycode(display, XStringToKeysym(keysym.c_str())), down,
+                    CurrentTime);
+  XSync(display, False);
+}
+
+// Taps each chord from its point and expects the pointer at its target, also
+// over the next ticks (a tap counts once). The desktop shows the pattern and
+// no point is near the window.
+void ExpectTaps(Display* display, const Viewer& viewer, const std::vector<KeyCase>& cases) {
+  for (const KeyCase& c : cases) {
+    std::string keys;
+    for (const std::string& key : c.keys) keys += key + " ";
+    SCOPED_TRACE(keys + "from " + std::to_string(c.from.x) + "," + std::to_string(c.from.y));
+    ASSERT_TRUE(viewer.MovePointerAndSettle(c.from));
+    // The pointer staying put is not enough under Wine, which may still hold
+    // the position it last set itself: the picture shows where the program
+    // sees the pointer.
+    ASSERT_TRUE(WaitFor([&] { return viewer.DifferenceFromDesktop(c.from).empty(); }))
+        << "the program does not see the pointer there: " << viewer.DifferenceFromDesktop(c.from);
+    // Modifiers go down a tick before the key, so that no tick can fall
+    // between the halves of the chord.
+    const std::vector<std::string> held(c.keys.begin(), c.keys.end() - 1);
+    for (const std::string& key : held) SetKey(display, key, true);
+    if (!held.empty()) {
+      ASSERT_TRUE(viewer.WaitForTicks(2));
+    }
+    TapKeys(display, {c.keys.back()});
+    EXPECT_TRUE(WaitFor([&] { return PointerPosition(display) == c.to; }));
+    for (auto key = held.rbegin(); key != held.rend(); ++key) SetKey(display, *key, false);
+    ASSERT_TRUE(viewer.WaitForTicks(3));
+    const Point now = PointerPosition(display);
+    EXPECT_EQ(now, c.to) << "at " << now.x << "," << now.y;
+  }
+}
+
+// At 200 % and 175 % a pixel is not a whole number of twips (7.5, 8.57): a
+// tap still moves one pixel up to the last column and row. At every scale the
+// client area holds the whole picture, whatever the frame and caption take.
+TEST_P(LorvexTest, AtHighScalesKeysMoveOnePixelAndThePictureIsWhole) {
+  for (const int dpi : {192, 168, 144, 120}) {
+    SCOPED_TRACE(std::to_string(dpi) + " DPI");
+    const std::shared_ptr<void> scale = program().use_dpi(server_, dpi);
+    PaintRootPattern(display());
+    ASSERT_TRUE(StartFocused());
+    const Rect client = WindowRect(display(), window_);
+    EXPECT_EQ(client.width, 266);  // VIEW's 252 and 7 on each side
+    EXPECT_EQ(client.height, 266);
+    const Point pointer = AwayFromWindow();
+    ASSERT_TRUE(viewer().MovePointerAndSettle(pointer));
+    std::string difference;
+    EXPECT_TRUE(WaitFor([&] {
+      difference = viewer().DifferenceFromDesktop(pointer);
+      return difference.empty();
+    })) << difference;
+    ExpectTaps(display(), viewer(),
+               {{{"Right"}, {1000, 300}, {1001, 300}},
+                {{"Down"}, {300, 740}, {300, 741}},
+                {{"Right"}, {1022, 300}, {1023, 300}},
+                {{"Down"}, {300, 766}, {300, 767}},
+                {{"Shift_L", "Right"}, {1020, 300}, {1023, 300}},  // the screen keeps it
+                {{"Shift_L", "Down"}, {300, 760}, {300, 767}}});
+    running_.reset();
+    ASSERT_TRUE(WaitFor([&] { return WaitForWindow(display(), "Lorvex!", {}) == 0; }));
+  }
+}
+
+// Two monitors side by side on a 2048 x 768 screen, the primary one on the
+// left or on the right. On the right, the left one has negative coordinates
+// for Windows (Wine places the primary at 0, 0); X counts from the left.
+class LorvexOnTwoMonitors : public LorvexTest {
+ protected:
+  LorvexOnTwoMonitors() : LorvexTest("2048x768x24") {}
+};
+
+struct MonitorsCase {
+  std::string name;
+  std::vector<Rect> monitors;  // the primary first
+  std::vector<KeyCase> taps;   // in X's coordinates
+  Point picture;               // where the picture is compared with the desktop
+};
+
+TEST_P(LorvexOnTwoMonitors, KeysReachEveryMonitorAndThePictureFollows) {
+  const Rect left{0, 0, 1024, 768}, right{1024, 0, 1024, 768};
+  // No two taps in a row end on the same pixel: Wine moves the pointer only
+  // to where it did not itself put it last, and does not see the test's
+  // moves over windows that are not its own.
+  const MonitorsCase cases[] = {
+      {"primary on the left",
+       {left, right},
+       {{{"Right"}, {1500, 500}, {1501, 500}},
+        {{"Left"}, {1500, 500}, {1499, 500}},
+        {{"Right"}, {1023, 500}, {1024, 500}},
+        {{"Left"}, {1024, 500}, {1023, 500}},
+        {{"Right"}, {2046, 500}, {2047, 500}},
+        {{"Shift_L", "Down"}, {1500, 760}, {1500, 767}},
+        {{"Shift_L", "Right"}, {2040, 500}, {2047, 500}}},
+       {1500, 500}},
+      {"primary on the right",
+       {right, left},
+       {{{"Left"}, {1024, 500}, {1023, 500}},
+        {{"Left"}, {500, 500}, {499, 500}},
+        {{"Shift_L", "Left"}, {5, 600}, {0, 600}},
+        {{"Right"}, {1023, 500}, {1024, 500}},
+        {{"Shift_L", "Up"}, {700, 5}, {700, 0}},
+        {{"Right"}, {2046, 500}, {2047, 500}}},
+       {500, 500}},
+  };
+  ASSERT_TRUE(server_.ok());
+  PaintRootPattern(display());
+  for (const MonitorsCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(SetMonitors(server_, c.monitors));
+    const std::shared_ptr<void> monitors =
+        program().use_monitors ? program().use_monitors(server_) : nullptr;
+    ASSERT_TRUE(StartFocused());
+    ExpectTaps(display(), viewer(), c.taps);
+    ASSERT_TRUE(viewer().MovePointerAndSettle(c.picture));
+    std::string difference;
+    EXPECT_TRUE(WaitFor([&] {
+      difference = viewer().DifferenceFromDesktop(c.picture);
+      return difference.empty();
+    })) << difference;
+    running_.reset();
+    ASSERT_TRUE(WaitFor([&] { return WaitForWindow(display(), "Lorvex!", {}) == 0; }));
+  }
+}
+
 // ---- Bad settings --------------------------------------------------------------------
 
 struct BadSetting {
@@ -346,6 +480,8 @@ std::string ProgramName(const ::testing::TestParamInfo<const ProgramUnderTest*>&
 #define LORVEX_E2E_PROGRAM X11Program
 #endif
 INSTANTIATE_TEST_SUITE_P(Builds, LorvexTest, ::testing::Values(&LORVEX_E2E_PROGRAM()), ProgramName);
+INSTANTIATE_TEST_SUITE_P(Builds, LorvexOnTwoMonitors, ::testing::Values(&LORVEX_E2E_PROGRAM()),
+                         ProgramName);
 
 }  // namespace
 }  // namespace lorvex::e2e

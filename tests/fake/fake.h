@@ -49,8 +49,12 @@ struct ProgramEnded {
 
 struct State {
   // Scripted.
-  std::int32_t screen_width = 1024;  // pixels
+  std::int32_t screen_width = 1024;  // pixels, the primary monitor
   std::int32_t screen_height = 768;
+  // The virtual screen over every monitor (GetSystemMetrics); the primary
+  // monitor alone unless a test adds others.
+  std::int32_t virtual_left = 0, virtual_top = 0;
+  std::int32_t virtual_width = 1024, virtual_height = 768;
   float twips_per_pixel_x = 15;
   float twips_per_pixel_y = 15;
   api::POINTAPI cursor;                    // what GetCursorPos gives

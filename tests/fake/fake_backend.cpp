@@ -143,6 +143,22 @@ Handle SetFocus(Handle hWnd) {
   return 0;
 }
 
+// Not recorded: a query, like the Screen object's properties.
+std::int32_t GetSystemMetrics(std::int32_t nIndex) {
+  switch (nIndex) {
+    case SM_XVIRTUALSCREEN:
+      return state().virtual_left;
+    case SM_YVIRTUALSCREEN:
+      return state().virtual_top;
+    case SM_CXVIRTUALSCREEN:
+      return state().virtual_width;
+    case SM_CYVIRTUALSCREEN:
+      return state().virtual_height;
+    default:
+      return 0;
+  }
+}
+
 // Nearest neighbour from the scripted desktop, black outside it.
 std::int32_t StretchBlt(Handle hdc, std::int32_t x, std::int32_t y, std::int32_t nWidth,
                         std::int32_t nHeight, Handle hSrcDC, std::int32_t xSrc, std::int32_t ySrc,

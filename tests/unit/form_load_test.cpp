@@ -10,9 +10,9 @@ namespace lorvex::testing {
 namespace {
 
 struct Layout {
-  float box_left, box_size;       // BOX: Left = Top, Width = Height
-  float view_size;                // VIEW: Width = Height, at 7, 7
-  float form_width, form_height;  // twips
+  float box_left, box_size;  // BOX: Left = Top, Width = Height
+  float view_size;           // VIEW: Width = Height, at 7, 7
+  float client_size;         // frmMain's client area, pixels: ClientWidth = ClientHeight
 };
 
 struct LayoutCase {
@@ -24,17 +24,21 @@ struct LayoutCase {
   std::string what_failed = {};  // after "<IniFile>: [System] "
 };
 
-// (2 * ViewSize - 1) * ZoomRate + 4 wide VIEW; the window VIEW + 22 by VIEW + 41.
+// (2 * ViewSize - 1) * ZoomRate + 4 wide VIEW; the client area VIEW + 14
+// square at every scale, whatever the frame around it.
 const LayoutCase kLayoutCases[] = {
-    {"Defaults", std::nullopt, 15, Layout{119, 10, 252, 274 * 15, 293 * 15}},
-    {"ZoomRate1", "ZoomRate=1\n", 15, Layout{14, 3, 35, 57 * 15, 76 * 15}},
-    {"ViewSize1", "ViewSize=1\n", 15, Layout{-1, 10, 12, 34 * 15, 53 * 15}},
-    {"ZoomRate0", "ZoomRate=0\n", 15, Layout{-1, 2, 4, 26 * 15, 45 * 15}},
-    {"At120Dpi", std::nullopt, 12, Layout{119, 10, 252, 274 * 12, 293 * 12}},
-    {"WidestZoom", "ZoomRate=1056\n", 15, Layout{15839, 1058, 32740, 32762 * 15, 32781 * 15}},
-    {"WidestView", "ViewSize=2048\n", 15, Layout{16375, 10, 32764, 32786 * 15, 32805 * 15}},
+    {"Defaults", std::nullopt, 15, Layout{119, 10, 252, 266}},
+    {"ZoomRate1", "ZoomRate=1\n", 15, Layout{14, 3, 35, 49}},
+    {"ViewSize1", "ViewSize=1\n", 15, Layout{-1, 10, 12, 26}},
+    {"ZoomRate0", "ZoomRate=0\n", 15, Layout{-1, 2, 4, 18}},
+    {"At120Dpi", std::nullopt, 12, Layout{119, 10, 252, 266}},
+    {"At144Dpi", std::nullopt, 10, Layout{119, 10, 252, 266}},
+    {"At168Dpi", std::nullopt, 1440.0f / 168, Layout{119, 10, 252, 266}},
+    {"At192Dpi", std::nullopt, 7.5f, Layout{119, 10, 252, 266}},
+    {"WidestZoom", "ZoomRate=1056\n", 15, Layout{15839, 1058, 32740, 32754}},
+    {"WidestView", "ViewSize=2048\n", 15, Layout{16375, 10, 32764, 32778}},
     {"LongValueReadWhole", "ViewSize=" + std::string(297, '0') + "012\n", 15,
-     Layout{87, 10, 188, 210 * 15, 229 * 15}},
+     Layout{87, 10, 188, 202}},
     {"ZoomOverflowsAddingBorder", "ZoomRate=1057\n", 15, std::nullopt, kOverflow,
      "ZoomRate = \"1057\" and ViewSize = \"16\" give a window that cannot be laid out (32767 + "
      "4 does not fit a 16-bit whole number (-32768 to 32767)); with ViewSize 16, ZoomRate may be "
@@ -80,7 +84,7 @@ TEST_P(FormLoadLayout, SizesFollowTheSettings) {
     } catch (const RuntimeError& error) {
       EXPECT_EQ(error.number(), c.error) << error.Report();
       EXPECT_EQ(error.what_failed(),
-                directory_.path().string() + "\\Lorvex.ini: [System] " + c.what_failed);
+                (directory_.path() / "Lorvex.ini").string() + ": [System] " + c.what_failed);
     }
     // Nothing was written, and the window was never shown.
     EXPECT_EQ(ReadFile(SettingsFile()), "[System]\n" + *c.settings);
@@ -99,8 +103,8 @@ TEST_P(FormLoadLayout, SizesFollowTheSettings) {
   EXPECT_EQ(form_.VIEW.Width(), l.view_size);
   EXPECT_EQ(form_.VIEW.Height(), l.view_size);
   EXPECT_EQ(form_.VIEW.ScaleWidth(), l.view_size - 4);
-  EXPECT_EQ(form_.Width(), l.form_width);
-  EXPECT_EQ(form_.Height(), l.form_height);
+  EXPECT_EQ(form_.ClientWidth(), l.client_size);
+  EXPECT_EQ(form_.ClientHeight(), l.client_size);
   // Written back only now, in the system's own form.
   EXPECT_NE(ReadFile(SettingsFile()).find("ViewSize=" + NumberToText(form_.ViewSize) + "\n"),
             std::string::npos);
@@ -127,6 +131,8 @@ TEST_F(FormTest, LoadSetsTimerTakesDesktopAndShowsTopmostLast) {
 TEST_F(FormTest, DefinitionHoldsTheFirstLayoutUntilLoad) {
   // 15 twips a pixel: VIEW at 8, 8 with 252 pixels, BOX at 120, 120 with 9.
   EXPECT_EQ(form_.Caption(), "Lorvex!");
+  EXPECT_EQ(form_.ClientWidth(), 268);
+  EXPECT_EQ(form_.ClientHeight(), 266);
   EXPECT_EQ(form_.VIEW.Left(), 8);
   EXPECT_EQ(form_.VIEW.Width(), 252);
   EXPECT_EQ(form_.BOX.Left(), 120);

@@ -1,5 +1,7 @@
 // One tick against the fake: keys move and click, Esc ends, then the view.
 #include <set>
+#include <string>
+#include <tuple>
 
 #include "form_fixture.h"
 #include "platform/api.h"
@@ -71,10 +73,17 @@ const MoveCase kMoveCases[] = {
     {"AboveScreenDownMovesOnly", 100, -10, {VK_DOWN}, 100, -9},
 };
 
-class TickMoves : public TickTest, public ::testing::WithParamInterface<MoveCase> {};
+// The screen's scale must not matter: the bounds are whole pixels at every
+// DPI, also where a pixel is not a whole number of twips (168, 192).
+const std::int32_t kDpis[] = {96, 120, 144, 168, 192};
 
-TEST_P(TickMoves, PointerGoesWhereTheKeysSay) {
-  const MoveCase& c = GetParam();
+class TickMoves : public TickTest,
+                  public ::testing::WithParamInterface<std::tuple<MoveCase, std::int32_t>> {};
+
+TEST_P(TickMoves, PointerGoesWhereTheKeysSayAtEveryScale) {
+  const auto& [c, dpi] = GetParam();
+  fake::state().twips_per_pixel_x = 1440.0f / static_cast<float>(dpi);
+  fake::state().twips_per_pixel_y = 1440.0f / static_cast<float>(dpi);
   PointerAt(c.x, c.y);
   Hold(c.keys);
   form_.TMC_Timer();
@@ -95,7 +104,81 @@ TEST_P(TickMoves, PointerGoesWhereTheKeysSay) {
   EXPECT_EQ(blits[0].args[7], c.to_y - 15);
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, TickMoves, ::testing::ValuesIn(kMoveCases), CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Keys, TickMoves,
+    ::testing::Combine(::testing::ValuesIn(kMoveCases), ::testing::ValuesIn(kDpis)),
+    [](const ::testing::TestParamInfo<std::tuple<MoveCase, std::int32_t>>& param_info) {
+      return std::string(std::get<0>(param_info.param).name) + "At" +
+             std::to_string(std::get<1>(param_info.param)) + "Dpi";
+    });
+
+// Several monitors: the bounds are the virtual screen's, whose origin may be
+// negative (a monitor left of or above the primary one).
+struct VirtualScreenCase {
+  const char* name;
+  std::int32_t left, top, width, height;  // the virtual screen
+  std::int32_t x, y;
+  std::vector<std::int32_t> keys;
+  std::int32_t to_x, to_y;
+};
+
+// Primary 1024 x 768 at 0, 0; a second one right of it, or left of it, or above it.
+const VirtualScreenCase kVirtualScreenCases[] = {
+    {"RightOnTheSecondMonitor", 0, 0, 2048, 768, 1500, 300, {VK_RIGHT}, 1501, 300},
+    {"RightAcrossTheBoundary", 0, 0, 2048, 768, 1023, 300, {VK_RIGHT}, 1024, 300},
+    {"LeftBackAcrossTheBoundary", 0, 0, 2048, 768, 1024, 300, {VK_LEFT}, 1023, 300},
+    {"RightStopsPastTheSecondMonitor", 0, 0, 2048, 768, 2040, 300, {VK_SHIFT, VK_RIGHT}, 2048, 300},
+    {"RightAtTheSecondMonitorsLastPixel", 0, 0, 2048, 768, 2047, 300, {VK_RIGHT}, 2048, 300},
+    {"LeftOntoAMonitorLeftOfThePrimary", -1280, 0, 2304, 1024, 0, 300, {VK_LEFT}, -1, 300},
+    {"LeftOnTheMonitorLeftOfThePrimary", -1280, 0, 2304, 1024, -600, 300, {VK_LEFT}, -601, 300},
+    {"LeftStopsAtTheNegativeOrigin",
+     -1280,
+     0,
+     2304,
+     1024,
+     -1275,
+     300,
+     {VK_SHIFT, VK_LEFT},
+     -1280,
+     300},
+    {"RightStopsAtThePrimarysEdge", -1280, 0, 2304, 1024, 1023, 300, {VK_RIGHT}, 1024, 300},
+    {"DownOnTheTallerMonitor", -1280, 0, 2304, 1024, -600, 900, {VK_DOWN}, -600, 901},
+    {"DownStopsPastTheTallerMonitor",
+     -1280,
+     0,
+     2304,
+     1024,
+     -600,
+     1020,
+     {VK_SHIFT, VK_DOWN},
+     -600,
+     1024},
+    {"UpOntoAMonitorAboveThePrimary", 0, -600, 1024, 1368, 500, 0, {VK_UP}, 500, -1},
+    {"UpStopsAtTheNegativeTop", 0, -600, 1024, 1368, 500, -595, {VK_SHIFT, VK_UP}, 500, -600},
+    {"DownStopsAtThePrimarysBottom", 0, -600, 1024, 1368, 500, 767, {VK_DOWN}, 500, 768},
+};
+
+class TickOnVirtualScreen : public TickTest,
+                            public ::testing::WithParamInterface<VirtualScreenCase> {};
+
+TEST_P(TickOnVirtualScreen, KeysReachEveryMonitor) {
+  const VirtualScreenCase& c = GetParam();
+  fake::State& s = fake::state();
+  s.twips_per_pixel_x = s.twips_per_pixel_y = 7.5f;  // 192 DPI
+  s.virtual_left = c.left;
+  s.virtual_top = c.top;
+  s.virtual_width = c.width;
+  s.virtual_height = c.height;
+  PointerAt(c.x, c.y);
+  Hold(c.keys);
+  form_.TMC_Timer();
+  const POINTAPI to = CursorSetTo();
+  EXPECT_EQ(to.x, c.to_x);
+  EXPECT_EQ(to.y, c.to_y);
+}
+
+INSTANTIATE_TEST_SUITE_P(Monitors, TickOnVirtualScreen, ::testing::ValuesIn(kVirtualScreenCases),
+                         CaseName());
 
 struct ClickCase {
   const char* name;
@@ -254,14 +337,15 @@ TEST_F(TickTest, OutlineTakesANewColourEachTickInTheSameSequenceEveryRun) {
 }
 
 TEST_F(TickTest, ErrorInATickEndsTheProgramWithTheReport) {
-  // Twips per pixel that round to 0 make the screen size a division by zero.
-  fake::state().twips_per_pixel_x = 0.4f;
+  // A step beyond the largest 32-bit position overflows.
+  PointerAt(2147483647, 0);
+  Hold({VK_RIGHT});
   try {
     RaiseTimerEvent(form_);
     FAIL() << "the program did not end";
   } catch (const fake::ProgramEnded& ended) {
     EXPECT_EQ(ended.status, 1);
-    EXPECT_NE(ended.report.find("run-time error 11"), std::string::npos) << ended.report;
+    EXPECT_NE(ended.report.find("run-time error 6"), std::string::npos) << ended.report;
   }
 }
 

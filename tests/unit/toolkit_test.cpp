@@ -19,8 +19,8 @@ const RefusedCase kRefused[] = {
     {"NegativeViewHeight", [](frmMain& f) { f.VIEW.SetHeight(-0.5f); }},
     {"NegativeBoxWidth", [](frmMain& f) { f.BOX.SetWidth(-3); }},
     {"NegativeBoxHeight", [](frmMain& f) { f.BOX.SetHeight(-3); }},
-    {"NegativeFormWidth", [](frmMain& f) { f.SetWidth(-15); }},
-    {"NegativeFormHeight", [](frmMain& f) { f.SetHeight(-15); }},
+    {"NegativeFormWidth", [](frmMain& f) { f.SetClientWidth(-1); }},
+    {"NegativeFormHeight", [](frmMain& f) { f.SetClientHeight(-1); }},
     {"ZeroInterval", [](frmMain& f) { f.TMC.SetInterval(0); }},
     {"NegativeInterval", [](frmMain& f) { f.TMC.SetInterval(-100); }},
 };

@@ -52,6 +52,9 @@ void mouse_event(std::int32_t dwFlags, std::int32_t dx, std::int32_t dy, std::in
                 static_cast<DWORD>(cButtons), static_cast<ULONG_PTR>(dwExtraInfo));
 }
 
+// Physical pixels: the process is per-monitor DPI aware (manifest).
+std::int32_t GetSystemMetrics(std::int32_t nIndex) { return ::GetSystemMetrics(nIndex); }
+
 // The core gives the focus back only after its own click.
 Handle SetFocus(Handle hWnd) {
   return reinterpret_cast<Handle>(win32::ReturnFocusAfterClick(Window(hWnd)));

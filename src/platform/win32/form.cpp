@@ -17,6 +17,8 @@ bool IsOurs(const Native& n, HWND window) {
   return window != nullptr && (window == n.form_window || window == n.view_window);
 }
 
+void SizeFormWindow(const Native& n, UINT dpi, bool refuse_too_large);
+
 LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   Native& n = native();
   switch (message) {
@@ -37,6 +39,11 @@ LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wparam, LPARAM lpara
     case WM_ACTIVATE:
       if (LOWORD(wparam) == WA_INACTIVE) key_latches().Clear();
       break;
+    case WM_DPICHANGED:
+      // On a monitor of another scale the frame and caption change size; the
+      // client area stays VIEW and its margins, pixel for pixel.
+      SizeFormWindow(n, HIWORD(wparam), false);
+      return 0;
     case WM_GETMINMAXINFO: {
       // Windows' default limits would overrule the size the settings give.
       auto* limits = reinterpret_cast<MINMAXINFO*>(lparam);
@@ -62,6 +69,82 @@ DWORD FormStyle(const FormDesign& design) {
   if (design.MinButton) style |= WS_MINIMIZEBOX;
   if (design.MaxButton) style |= WS_MAXIMIZEBOX;
   return style;
+}
+
+// The DPI calls of Windows 10 (1607) and later, looked up at run time so the
+// program still starts on the older systems the manifest names, where every
+// frame has the system DPI's size.
+struct DpiCalls {
+  BOOL(WINAPI* adjust_window_rect)(LPRECT, DWORD, BOOL, DWORD, UINT) = nullptr;
+  UINT(WINAPI* dpi_for_window)(HWND) = nullptr;
+};
+
+template <typename Function>
+Function Lookup(HMODULE module, const char* name) {
+  // Through void (*)(): the one function pointer type every other converts to.
+  return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(::GetProcAddress(module, name)));
+}
+
+const DpiCalls& Dpi() {
+  static const DpiCalls calls = [] {
+    DpiCalls c;
+    const HMODULE user32 = ::GetModuleHandleA("user32.dll");
+    if (user32 == nullptr) return c;
+    c.adjust_window_rect =
+        Lookup<decltype(c.adjust_window_rect)>(user32, "AdjustWindowRectExForDpi");
+    c.dpi_for_window = Lookup<decltype(c.dpi_for_window)>(user32, "GetDpiForWindow");
+    return c;
+  }();
+  return calls;
+}
+
+UINT WindowDpi(HWND window) {
+  if (Dpi().dpi_for_window != nullptr) {
+    const UINT dpi = Dpi().dpi_for_window(window);
+    if (dpi != 0) return dpi;
+  }
+  return static_cast<UINT>(std::lround(1440.0 / static_cast<double>(Screen::TwipsPerPixelY())));
+}
+
+// Window coordinates are 16-bit at heart; a larger window is refused, as the
+// X11 build does.
+void RequireWindowSide(long width, long height) {
+  if (width > 0x7FFF || height > 0x7FFF) {
+    throw RuntimeError(kOutOfMemory, "Out of memory",
+                       "frmMain of " + NumberToText(static_cast<std::int32_t>(width)) + " x " +
+                           NumberToText(static_cast<std::int32_t>(height)) +
+                           " pixels is more than memory can hold");
+  }
+}
+
+// Beyond any window size, so a refused size stays refused once clamped.
+int ClampedPixels(double pixels) {
+  return static_cast<int>(std::lround(std::clamp(pixels, -1e9, 1e9)));
+}
+
+// The outer size whose client area is the form's, with the frame and caption
+// the window has at `dpi`.
+SIZE OuterSize(const Native& n, UINT dpi) {
+  RECT rect{0, 0, ClampedPixels(n.form->ClientWidth()), ClampedPixels(n.form->ClientHeight())};
+  const auto style = static_cast<DWORD>(::GetWindowLongA(n.form_window, GWL_STYLE));
+  const auto ex_style = static_cast<DWORD>(::GetWindowLongA(n.form_window, GWL_EXSTYLE));
+  if (Dpi().adjust_window_rect != nullptr) {
+    Dpi().adjust_window_rect(&rect, style, FALSE, ex_style, dpi);
+  } else {
+    ::AdjustWindowRectEx(&rect, style, FALSE, ex_style);
+  }
+  return SIZE{rect.right - rect.left, rect.bottom - rect.top};
+}
+
+// Sizes the window around its client area; a size beyond what a window can
+// take raises the error only where asked (a property assignment), never in
+// a window procedure.
+void SizeFormWindow(const Native& n, UINT dpi, bool refuse_too_large) {
+  if (n.form_window == nullptr || n.form == nullptr) return;
+  const SIZE outer = OuterSize(n, dpi);
+  if (refuse_too_large) RequireWindowSide(outer.cx, outer.cy);
+  ::SetWindowPos(n.form_window, nullptr, 0, 0, outer.cx, outer.cy,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 }  // namespace
@@ -100,23 +183,6 @@ void RegisterWindowClasses(HINSTANCE instance) {
   ::RegisterClassExA(&view);
 }
 
-namespace {
-
-// Beyond any window size, so a refused size stays refused once clamped.
-int ClampedPixels(double pixels) {
-  return static_cast<int>(std::lround(std::clamp(pixels, -1e9, 1e9)));
-}
-
-}  // namespace
-
-int PixelsFromTwipsX(float twips) {
-  return ClampedPixels(static_cast<double>(twips) / Screen::TwipsPerPixelX());
-}
-
-int PixelsFromTwipsY(float twips) {
-  return ClampedPixels(static_cast<double>(twips) / Screen::TwipsPerPixelY());
-}
-
 [[noreturn]] void RaiseWindowsFailure(const std::string& what) {
   throw RuntimeError(kOutOfMemory, "Out of memory",
                      what + " (Windows error " + NumberToText(::GetLastError()) + ")");
@@ -131,29 +197,23 @@ using win32::native;
 void CreateNativeForm(Form& form, const WindowDefinition& definition) {
   win32::Native& n = native();
   n.form = &form;
+  // Made at the client size, then sized around it once the window's own DPI
+  // and style are known.
   n.form_window = ::CreateWindowExA(0, win32::kFormClass, form.Caption().c_str(),
                                     win32::FormStyle(definition.form), CW_USEDEFAULT, CW_USEDEFAULT,
-                                    win32::PixelsFromTwipsX(form.Width()),
-                                    win32::PixelsFromTwipsY(form.Height()), nullptr, nullptr,
+                                    win32::ClampedPixels(form.ClientWidth()),
+                                    win32::ClampedPixels(form.ClientHeight()), nullptr, nullptr,
                                     ::GetModuleHandleA(nullptr), nullptr);
   if (n.form_window == nullptr) win32::RaiseWindowsFailure("frmMain: the window was not made");
+  FormSizeChanged(form);
   win32::CreatePictureBox(n, form.view());
   TimerChanged(form.timer());
 }
 
-void FormSizeChanged(Form& form) {
-  const int width = win32::PixelsFromTwipsX(form.Width());
-  const int height = win32::PixelsFromTwipsY(form.Height());
-  // Window coordinates are 16-bit at heart; a larger window is refused, as
-  // the X11 build does.
-  if (width > 0x7FFF || height > 0x7FFF) {
-    throw RuntimeError(kOutOfMemory, "Out of memory",
-                       "frmMain of " + NumberToText(width) + " x " + NumberToText(height) +
-                           " pixels is more than memory can hold");
-  }
-  const HWND window = native().form_window;
-  if (window == nullptr) return;
-  ::SetWindowPos(window, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+void FormSizeChanged(Form&) {
+  const win32::Native& n = native();
+  if (n.form_window == nullptr) return;
+  win32::SizeFormWindow(n, win32::WindowDpi(n.form_window), true);
 }
 
 Handle FormHwnd(const Form&) { return reinterpret_cast<Handle>(native().form_window); }

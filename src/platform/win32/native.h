@@ -65,8 +65,4 @@ void KeysLeaveWith(HWND new_focus);
 // A window or GDI object that could not be made: the toolkit's run-time error.
 [[noreturn]] void RaiseWindowsFailure(const std::string& what);
 
-// Pixels from twips with the screen's factors, rounded.
-int PixelsFromTwipsX(float twips);
-int PixelsFromTwipsY(float twips);
-
 }  // namespace lorvex::win32

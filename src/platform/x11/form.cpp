@@ -12,17 +12,9 @@ namespace {
 
 NativeForm native;
 
-// The fixed allowance for frame and caption that the window definition
-// assumes: the outer size less this is the client size.
-constexpr int kFrameAcross = 8;
-constexpr int kFrameDown = 27;
 // The largest window side the X protocol's signed coordinates can address.
 constexpr long long kMaxWindowSide = 32767;
 constexpr unsigned long kButtonFace = 0xF0F0F0;
-
-long long PixelsFromTwips(float twips, float twips_per_pixel) {
-  return std::llrint(static_cast<double>(twips) / static_cast<double>(twips_per_pixel));
-}
 
 long long PixelsFromPosition(float value) { return std::llrint(static_cast<double>(value)); }
 
@@ -38,10 +30,10 @@ unsigned Side(long long pixels) { return static_cast<unsigned>(pixels < 1 ? 1 : 
 
 NativeForm& Native() { return native; }
 
+// The top window is the client area; the window manager frames it.
 void LayOutTop(const Form& form) {
-  const float tpp = X().twips_per_pixel;
-  const long long width = PixelsFromTwips(form.Width(), tpp) - kFrameAcross;
-  const long long height = PixelsFromTwips(form.Height(), tpp) - kFrameDown;
+  const long long width = PixelsFromPosition(form.ClientWidth());
+  const long long height = PixelsFromPosition(form.ClientHeight());
   if (width > kMaxWindowSide || height > kMaxWindowSide) RaiseTooLarge("frmMain", width, height);
   if (native.top != 0 && !native.unloaded) {
     XResizeWindow(X().display, native.top, Side(width), Side(height));

@@ -111,6 +111,19 @@ std::int32_t SetCursorPos(std::int32_t x, std::int32_t y) {
   return 1;
 }
 
+// The root window spans every monitor (RandR, Xinerama): it is the virtual
+// screen, with its origin at 0, 0.
+std::int32_t GetSystemMetrics(std::int32_t nIndex) {
+  switch (nIndex) {
+    case SM_CXVIRTUALSCREEN:
+      return X().width;
+    case SM_CYVIRTUALSCREEN:
+      return X().height;
+    default:
+      return 0;  // SM_XVIRTUALSCREEN, SM_YVIRTUALSCREEN, and what X has no answer for
+  }
+}
+
 void mouse_event(std::int32_t dwFlags, std::int32_t, std::int32_t, std::int32_t, std::int32_t) {
   // Button events only, at the pointer's current position: no move.
   struct Button {

@@ -65,6 +65,24 @@ class WineSuite : public ::testing::Environment {
   void TearDown() override { StopWineServer(); }
 };
 
+// A value in the prefix's registry for the Wine processes started next,
+// deleted again (the prefix's default) when the result is destroyed: the
+// prefix outlives the test. The prefix's processes end after each change:
+// its desktop process learns the monitors once, when it starts.
+std::shared_ptr<void> SetRegistryValue(const XServer& server, const std::string& key,
+                                       const std::string& name, const std::string& type,
+                                       const std::string& data) {
+  const int status = RunTool({"wine", "reg", "add", key, "/v", name, "/t", type, "/d", data, "/f"},
+                             server.name(), WineEnvironment());
+  EXPECT_EQ(status, 0) << "wine reg add " << key << " " << name << " " << data;
+  StopWineServer();
+  const std::string display = server.name();
+  return std::shared_ptr<void>(nullptr, [=](void*) {
+    RunTool({"wine", "reg", "delete", key, "/v", name, "/f"}, display, WineEnvironment());
+    StopWineServer();
+  });
+}
+
 }  // namespace
 
 std::vector<std::string> WineEnvironment() {
@@ -91,6 +109,17 @@ const ProgramUnderTest& WineProgram() {
     p.dismiss_key = "Return";
     // Started from a Unix shell, the program's standard error is Wine's.
     p.reports_on_stderr = true;
+    // The screen's scale as Windows' display settings give it.
+    p.use_dpi = [](const XServer& server, int dpi) {
+      return SetRegistryValue(server, "HKCU\\Control Panel\\Desktop", "LogPixels", "REG_DWORD",
+                              std::to_string(dpi));
+    };
+    // Wine's RandR support sees one output, so one monitor; through Xinerama
+    // it sees every RandR monitor.
+    p.use_monitors = [](const XServer& server) {
+      return SetRegistryValue(server, "HKCU\\Software\\Wine\\X11 Driver", "UseXRandR", "REG_SZ",
+                              "N");
+    };
     return p;
   }();
   return program;
