@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "platform/api.h"
 #include "platform/places.h"
@@ -51,7 +53,15 @@ std::string SettingSubject(const std::string& ini_file, const char* key) {
 // it, never cut to a different number.
 std::string WholeSetting(const char* key, const std::string& ini_file) {
   std::string value = frmMain::GetProFile(kSection, key, DefaultOf(key), ini_file);
-  for (std::int32_t size = 4096; value.size() >= kReadBufferValue; size *= 4) {
+  // A value is never longer than its file: one more read with that much room
+  // (each read parses the whole file, so growing step by step would cost a
+  // parse per step).
+  std::error_code error;
+  const auto file_size = std::filesystem::file_size(ini_file, error);
+  const std::int32_t whole =
+      error ? 4096
+            : static_cast<std::int32_t>(std::clamp<std::uintmax_t>(file_size + 2, 4096, 1u << 28));
+  for (std::int32_t size = whole; value.size() >= kReadBufferValue; size *= 4) {
     // The buffer becomes the value: a long one is held once, not twice.
     value.clear();
     value.shrink_to_fit();
