@@ -53,6 +53,7 @@ std::string SettingSubject(const std::string& ini_file, const char* key) {
 // it, never cut to a different number.
 std::string WholeSetting(const char* key, const std::string& ini_file) {
   std::string value = frmMain::GetProFile(kSection, key, DefaultOf(key), ini_file);
+  if (value.size() < kReadBufferValue) return value;
   // A value is never longer than its file: one more read with that much room
   // (each read parses the whole file, so growing step by step would cost a
   // parse per step).
