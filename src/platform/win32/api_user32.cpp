@@ -36,15 +36,10 @@ std::int32_t GetCursorPos(POINTAPI& lpPoint) {
   return ok;
 }
 
-std::int32_t SetCursorPos(std::int32_t x, std::int32_t y) {
-  // Where the pointer already is, moving it changes nothing on Windows. Under
-  // Wine it would: every move restarts the time during which GetCursorPos
-  // trusts its own idea of the position, so a tick of 100 ms or less would
-  // never see the pointer moved by anything outside Wine, and would put it back.
-  POINT now{};
-  if (::GetCursorPos(&now) && now.x == x && now.y == y) return TRUE;
-  return ::SetCursorPos(x, y);
-}
+// The tick calls this only when a key moved the pointer, never to put it
+// where it was (under Wine every move restarts the time during which
+// GetCursorPos trusts its own idea of the position).
+std::int32_t SetCursorPos(std::int32_t x, std::int32_t y) { return ::SetCursorPos(x, y); }
 
 void mouse_event(std::int32_t dwFlags, std::int32_t dx, std::int32_t dy, std::int32_t cButtons,
                  std::int32_t dwExtraInfo) {
