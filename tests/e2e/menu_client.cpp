@@ -70,7 +70,9 @@ struct Menu {
     XUngrabKeyboard(display, CurrentTime);
     XStoreName(display, window, "");
     XUnmapWindow(display, window);
-    XFlush(display);
+    // Noted only once the server has let go of the keyboard, so a test that
+    // sees the note and types reaches the window with the focus, not the menu.
+    XSync(display, False);
     selected = 0;
     char text[32];
     std::snprintf(text, sizeof text, "chose %d", chosen);
