@@ -147,11 +147,7 @@ TEST_P(LorvexTest, PictureShowsTheDesktopAroundThePointerBlockForBlock) {
     ASSERT_TRUE(StartFocused(layout));
     const Point pointer = AwayFromWindow();
     ASSERT_TRUE(viewer().MovePointerAndSettle(pointer));
-    std::string difference;
-    EXPECT_TRUE(WaitFor([&] {
-      difference = viewer().DifferenceFromDesktop(pointer);
-      return difference.empty();
-    })) << difference;
+    EXPECT_EQ(viewer().WaitForDesktop(pointer), "");
     // The outline frames the pointer's pixel in one colour, a new one each tick.
     std::set<std::uint32_t> colours;
     EXPECT_TRUE(WaitFor([&] {
@@ -170,11 +166,7 @@ TEST_P(LorvexTest, PictureIsBlackBeyondTheScreenEdge) {
   const Point corner{away.x < server_.width() / 2 ? 0 : server_.width() - 1,
                      away.y < server_.height() / 2 ? 0 : server_.height() - 1};
   ASSERT_TRUE(viewer().MovePointerAndSettle(corner));
-  std::string difference;
-  EXPECT_TRUE(WaitFor([&] {
-    difference = viewer().DifferenceFromDesktop(corner);
-    return difference.empty();
-  })) << difference;
+  EXPECT_EQ(viewer().WaitForDesktop(corner), "");
 }
 
 // ---- Keys ---------------------------------------------------------------------------------
@@ -313,8 +305,7 @@ void ExpectTaps(Display* display, const Viewer& viewer, const std::vector<KeyCas
     // The pointer staying put is not enough under Wine, which may still hold
     // the position it last set itself: the picture shows where the program
     // sees the pointer.
-    ASSERT_TRUE(WaitFor([&] { return viewer.DifferenceFromDesktop(c.from).empty(); }))
-        << "the program does not see the pointer there: " << viewer.DifferenceFromDesktop(c.from);
+    ASSERT_EQ(viewer.WaitForDesktop(c.from), "") << "the program does not see the pointer there";
     // Modifiers go down a tick before the key, so that no tick can fall
     // between the halves of the chord.
     const std::vector<std::string> held(c.keys.begin(), c.keys.end() - 1);
@@ -345,11 +336,7 @@ TEST_P(LorvexTest, AtHighScalesKeysMoveOnePixelAndThePictureIsWhole) {
     EXPECT_EQ(client.height, 266);
     const Point pointer = AwayFromWindow();
     ASSERT_TRUE(viewer().MovePointerAndSettle(pointer));
-    std::string difference;
-    EXPECT_TRUE(WaitFor([&] {
-      difference = viewer().DifferenceFromDesktop(pointer);
-      return difference.empty();
-    })) << difference;
+    EXPECT_EQ(viewer().WaitForDesktop(pointer), "");
     ExpectTaps(display(), viewer(),
                {{{"Right"}, {1000, 300}, {1001, 300}},
                 {{"Down"}, {300, 740}, {300, 741}},
@@ -413,11 +400,7 @@ TEST_P(LorvexOnTwoMonitors, KeysReachEveryMonitorAndThePictureFollows) {
     ASSERT_TRUE(StartFocused());
     ExpectTaps(display(), viewer(), c.taps);
     ASSERT_TRUE(viewer().MovePointerAndSettle(c.picture));
-    std::string difference;
-    EXPECT_TRUE(WaitFor([&] {
-      difference = viewer().DifferenceFromDesktop(c.picture);
-      return difference.empty();
-    })) << difference;
+    EXPECT_EQ(viewer().WaitForDesktop(c.picture), "");
     running_.reset();
     ASSERT_TRUE(WaitFor([&] { return WaitForWindow(display(), "Lorvex!", {}) == 0; }));
   }

@@ -95,6 +95,15 @@ std::optional<std::uint32_t> Viewer::OutlineColour() const {
   return colour;
 }
 
+std::string Viewer::WaitForDesktop(Point pointer) const {
+  std::string difference;
+  WaitFor([&] {
+    difference = DifferenceFromDesktop(pointer);
+    return difference.empty();
+  });
+  return difference;
+}
+
 bool Viewer::WaitForTicks(int ticks) const {
   std::optional<std::uint32_t> last = OutlineColour();
   int changes = 0;

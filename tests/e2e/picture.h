@@ -39,6 +39,9 @@ class Viewer {
   // Empty when every pixel but BOX's outline shows the desktop pattern
   // around `pointer` (black beyond the screen); else what differs.
   std::string DifferenceFromDesktop(Point pointer) const;
+  // The same, once the picture has shown the desktop around `pointer` or the
+  // wait has run out (then the last difference seen).
+  std::string WaitForDesktop(Point pointer) const;
   // Whether every pixel but BOX's outline is `colour` (0xRRGGBB).
   bool ShowsOnly(std::uint32_t colour) const;
   // The outline's colour when all its pixels have one colour.

@@ -462,16 +462,9 @@ TEST(X11Only, WithoutMitShmThePictureIsTheSame) {
   ASSERT_NE(window, 0u) << running.Stderr();
   const Viewer viewer(server.display(), window, Layout{4, 8});
   ASSERT_TRUE(viewer.MovePointerAndSettle(kAway));
-  std::string difference;
-  EXPECT_TRUE(WaitFor([&] {
-    difference = viewer.DifferenceFromDesktop(kAway);
-    return difference.empty();
-  })) << difference;
+  EXPECT_EQ(viewer.WaitForDesktop(kAway), "");
   ASSERT_TRUE(viewer.MovePointerAndSettle({1023, 767}));
-  EXPECT_TRUE(WaitFor([&] {
-    difference = viewer.DifferenceFromDesktop({1023, 767});
-    return difference.empty();
-  })) << difference;
+  EXPECT_EQ(viewer.WaitForDesktop({1023, 767}), "");
 }
 
 // The picture follows the desktop under a pointer that does not move: a
@@ -503,11 +496,7 @@ TEST_P(ChangingDesktop, PictureFollowsTheDesktopUnderAStillPointer) {
   ASSERT_NE(window, 0u) << running.Stderr();
   const Viewer viewer(display, window, Layout{4, 8});
   ASSERT_TRUE(viewer.MovePointerAndSettle(kAway));
-  std::string difference;
-  EXPECT_TRUE(WaitFor([&] {
-    difference = viewer.DifferenceFromDesktop(kAway);
-    return difference.empty();
-  })) << difference;
+  EXPECT_EQ(viewer.WaitForDesktop(kAway), "");
 
   XSetWindowAttributes attributes{};
   attributes.override_redirect = True;
@@ -530,11 +519,7 @@ TEST_P(ChangingDesktop, PictureFollowsTheDesktopUnderAStillPointer) {
   }
   XDestroyWindow(display, cover);
   XSync(display, False);
-  EXPECT_TRUE(WaitFor([&] {
-    difference = viewer.DifferenceFromDesktop(kAway);
-    return difference.empty();
-  })) << "uncovered: "
-      << difference;
+  EXPECT_EQ(viewer.WaitForDesktop(kAway), "") << "uncovered";
 }
 
 const ServerCase kServerCases[] = {
