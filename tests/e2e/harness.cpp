@@ -240,6 +240,42 @@ void XServer::Kill() {
   Stop(server_pid_);
 }
 
+// Xvfb's one RandR output shows the whole screen at the size it started
+// with, and no other mode: it is turned off first, so the screen's size is
+// free within that size.
+bool XServer::Resize(int width, int height) {
+  if (!OnPath("xrandr")) {
+    ADD_FAILURE() << "xrandr is missing: install the Debian package x11-xserver-utils "
+                     "(scripts/install-deps test)";
+    return false;
+  }
+  const std::string size = std::to_string(width) + "x" + std::to_string(height);
+  std::vector<std::string> command{"xrandr", "--fb", size};
+  if (!output_off_) command.insert(command.begin() + 1, {"--output", "screen", "--off"});
+  const int status = RunTool(command, name_);
+  if (status != 0) {
+    ADD_FAILURE() << "xrandr --fb " << size << " ended with " << status;
+    return false;
+  }
+  output_off_ = true;
+  Window root = 0;
+  int x = 0, y = 0;
+  unsigned root_width = 0, root_height = 0, border = 0, depth = 0;
+  XGetGeometry(display_, DefaultRootWindow(display_), &root, &x, &y, &root_width, &root_height,
+               &border, &depth);
+  if (root_width != static_cast<unsigned>(width) || root_height != static_cast<unsigned>(height)) {
+    ADD_FAILURE() << "after xrandr --fb " << size << " the root window is " << root_width << "x"
+                  << root_height;
+    return false;
+  }
+  // What RRScreenChangeNotify and XRRUpdateConfiguration would tell the test's
+  // connection; xrandr has ended, so the server has the new size.
+  Screen* screen = ScreenOfDisplay(display_, DefaultScreen(display_));
+  screen->width = width_ = width;
+  screen->height = height_ = height;
+  return true;
+}
+
 int RunTool(const std::vector<std::string>& argv, const std::string& display_name,
             const std::vector<std::string>& environment) {
   std::vector<std::string> with_display = environment;

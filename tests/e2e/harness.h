@@ -88,6 +88,10 @@ class XServer {
   Display* display() const { return display_; }  // the test's own connection
   int width() const { return width_; }
   int height() const { return height_; }
+  // Gives the screen a new size with RandR (xrandr --fb), as plugging in or
+  // removing a monitor does, within the size the server started with, and
+  // makes the test's connection know it. False, with a failure, if it cannot.
+  bool Resize(int width, int height);
   // Ends the server (to test a lost connection).
   void Kill();
 
@@ -99,6 +103,7 @@ class XServer {
   int server_pid_ = -1;
   int window_manager_pid_ = -1;
   int width_ = 0, height_ = 0;
+  bool output_off_ = false;  // Xvfb's one output no longer pins the size
 };
 
 // Runs a tool to its end with DISPLAY set to `display_name` and the

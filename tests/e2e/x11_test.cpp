@@ -467,6 +467,97 @@ TEST(X11Only, WithoutMitShmThePictureIsTheSame) {
   EXPECT_EQ(viewer.WaitForDesktop({1023, 767}), "");
 }
 
+// ---- Monitors that come and go -----------------------------------------------------
+
+struct Tap {
+  std::vector<std::string> keys;  // a chord, the last key the one that moves
+  Point from, to;
+};
+
+// Taps one chord per case and checks where the pointer ends, and that later
+// ticks leave it there.
+void ExpectTapsEndAt(Display* display, const Viewer& viewer, const std::vector<Tap>& taps) {
+  for (const Tap& tap : taps) {
+    SCOPED_TRACE(tap.keys.back() + " from " + std::to_string(tap.from.x) + "," +
+                 std::to_string(tap.from.y));
+    ASSERT_TRUE(viewer.MovePointerAndSettle(tap.from));
+    TapKeys(display, tap.keys);
+    EXPECT_TRUE(WaitFor([&] { return PointerPosition(display) == tap.to; }));
+    ASSERT_TRUE(viewer.WaitForTicks(3));
+    const Point now = PointerPosition(display);
+    EXPECT_EQ(now, tap.to) << "at " << now.x << "," << now.y;
+  }
+}
+
+// A monitor plugged in while the program runs makes the screen larger (RandR),
+// one removed makes it smaller: the keys and the picture follow at once, with
+// no restart. The server starts large, as a server whose screen may grow must.
+TEST(X11Only, TheKeysAndThePictureFollowTheScreenWhenItsSizeChanges) {
+  XServer server(true, {}, "2048x1536x24");
+  ASSERT_TRUE(server.ok());
+  Display* display = server.display();
+  ASSERT_TRUE(server.Resize(1024, 768));
+  PaintRootPattern(display);
+  TestDirectory directory;
+  WriteFastSettings(directory);
+  RunningProgram running(X11Program(), directory, server.name());
+  const Window window = WaitForWindow(display, "Lorvex!");
+  ASSERT_NE(window, 0u) << running.Stderr();
+  ASSERT_TRUE(WaitForFocus(display, window));
+  const Viewer viewer(display, window, Layout{4, 8});
+  {
+    SCOPED_TRACE("1024 x 768");
+    ExpectTapsEndAt(display, viewer, {{{"Right"}, {1023, 400}, {1023, 400}}});
+    ASSERT_TRUE(viewer.MovePointerAndSettle({1023, 400}));
+    EXPECT_EQ(viewer.WaitForDesktop({1023, 400}), "");
+  }
+  {
+    SCOPED_TRACE("grown to 1300 x 800");
+    ASSERT_TRUE(server.Resize(1300, 800));
+    PaintRootPattern(display);  // the pattern over the new part too
+    ExpectTapsEndAt(display, viewer,
+                    {{{"Right"}, {1023, 400}, {1024, 400}},
+                     {{"Down"}, {600, 767}, {600, 768}},
+                     {{"Shift_L", "Right"}, {1100, 400}, {1116, 400}},
+                     {{"Shift_L", "Right"}, {1296, 790}, {1299, 790}},
+                     {{"Shift_L", "Down"}, {1200, 795}, {1200, 799}}});
+    for (const Point at : {Point{1200, 500}, Point{1299, 799}}) {
+      ASSERT_TRUE(viewer.MovePointerAndSettle(at));
+      EXPECT_EQ(viewer.WaitForDesktop(at), "") << "at " << at.x << "," << at.y;
+    }
+    // DAMAGE reports what is drawn on the new part too.
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    attributes.background_pixel = 0x336699;
+    const Window cover =
+        XCreateWindow(display, DefaultRootWindow(display), 1180, 480, 40, 40, 0, CopyFromParent,
+                      InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+    ASSERT_TRUE(viewer.MovePointerAndSettle({1200, 500}));
+    XMapRaised(display, cover);
+    XSync(display, False);
+    EXPECT_TRUE(WaitFor([&] { return viewer.ShowsOnly(0x336699); })) << "covered";
+    XDestroyWindow(display, cover);
+    XSync(display, False);
+    EXPECT_EQ(viewer.WaitForDesktop({1200, 500}), "") << "uncovered";
+  }
+  {
+    SCOPED_TRACE("shrunk to 900 x 700");
+    ASSERT_TRUE(server.Resize(900, 700));
+    ExpectTapsEndAt(display, viewer,
+                    {{{"Right"}, {899, 400}, {899, 400}},
+                     {{"Shift_L", "Right"}, {890, 400}, {899, 400}},
+                     {{"Shift_L", "Down"}, {500, 690}, {500, 699}},
+                     {{"Left"}, {899, 400}, {898, 400}}});
+    // Black where the screen was and is no more.
+    for (const Point at : {Point{899, 699}, Point{899, 300}}) {
+      ASSERT_TRUE(viewer.MovePointerAndSettle(at));
+      EXPECT_EQ(viewer.WaitForDesktop(at), "") << "at " << at.x << "," << at.y;
+    }
+  }
+  EXPECT_TRUE(running.running());
+  EXPECT_EQ(running.Stderr().find("error"), std::string::npos) << running.Stderr();
+}
+
 // The picture follows the desktop under a pointer that does not move: a
 // window mapped over the square, drawn in again and again, then gone. Without
 // DAMAGE or MIT-SHM too, which take other paths.

@@ -14,6 +14,7 @@
 #include <cstdlib>
 
 #include "platform/x11/screen_changes.h"
+#include "platform/x11/screen_size.h"
 
 namespace lorvex::x11 {
 namespace {
@@ -118,6 +119,7 @@ bool OpenConnection() {
   c.twips_per_pixel = 1440.0f / ReadDpi(display);
   c.shm = ShmWanted(display);
   WatchScreenChanges();
+  FollowScreenSize();
   InternAtoms(display, c.atoms);
   c.modifiers = XGetModifierMapping(display);
   c.num_lock_mask = XkbKeysymToModifiers(display, XK_Num_Lock);

@@ -1,5 +1,6 @@
 // The process's one connection to the X server and what is learnt from it
-// once at start-up: screen, visual, atoms, MIT-SHM, DPI.
+// at start-up: screen, visual, atoms, MIT-SHM, DPI; the screen's size is
+// kept current (screen_size.h).
 #pragma once
 
 #include "platform/api.h"  // before the X headers: some api names are macros there
@@ -23,7 +24,7 @@ struct Connection {
   Window root = 0;
   Visual* visual = nullptr;
   int depth = 0;
-  int width = 0, height = 0;  // the screen in pixels
+  int width = 0, height = 0;  // the screen in pixels, as it is now
   bool shm = false;           // MIT-SHM usable
   float twips_per_pixel = 15;
   Atoms atoms{};

@@ -112,9 +112,11 @@ void ClearUncovered() {
   picture.FillRect(right, top, width - right, bottom - top, grey);
 }
 
-// Everything a stretch's result depends on besides the screen's pixels.
+// Everything a stretch's result depends on besides the screen's pixels,
+// the screen's size among them: a square that stays where it was may show
+// more of the screen, or less, after a monitor came or went.
 struct StretchKey {
-  std::int64_t values[11];
+  std::int64_t values[13];
   bool operator==(const StretchKey&) const = default;
 };
 
@@ -177,7 +179,8 @@ std::int32_t StretchBlt(Handle hdc, std::int32_t x, std::int32_t y, std::int32_t
                              std::min<std::int64_t>(source.top + source.height, X().height) - top)};
   const x11::StretchKey key{{x, y, nWidth, nHeight, source.left, source.top, source.width,
                              source.height, static_cast<std::int64_t>(native.picture.generation()),
-                             native.picture.width(), native.clear_pending ? 1 : 0}};
+                             native.picture.width(), native.clear_pending ? 1 : 0, X().width,
+                             X().height}};
   // The image holds this very stretch and nothing under the source changed:
   // it is left as it is, and only the outline is put.
   if (native.holds_stretch && key == x11::last_stretch &&
