@@ -132,6 +132,10 @@ void ExpectErrors() {
 
 int EndExpect() {
   XSync(connection.display, False);
+  return EndExpectAnswered();
+}
+
+int EndExpectAnswered() {
   --expecting;
   return first_expected;
 }

@@ -43,6 +43,9 @@ Connection& X();
 // syncs with the server and returns the first error code seen (0: none).
 void ExpectErrors();
 int EndExpect();
+// The same for a span whose last request has a reply that was waited for:
+// its errors have come already, so no sync is needed.
+int EndExpectAnswered();
 
 // A colour value (red in the low byte) as a pixel of the screen's visual.
 unsigned long PixelOf(std::int32_t color);

@@ -45,19 +45,23 @@ long ReadScreen(const Rect& on_screen) {
   XImage* image = capture.image.get();
   const int x = static_cast<int>(on_screen.left);
   const int y = static_cast<int>(on_screen.top);
+  // The screen may have shrunk since its size was last heard of (a monitor
+  // removed just now): the server then refuses the read, as expected, and
+  // the next tick reads within the new size.
+  ExpectErrors();
+  bool read = false;
   if (capture.image.shared()) {
     // The server writes rows of the requested width, packed.
     image->width = width;
     image->height = height;
     image->bytes_per_line = (width * image->bits_per_pixel + 31) / 32 * 4;
-    if (!XShmGetImage(c.display, c.root, image, x, y, AllPlanes)) return 0;
-    return image->bytes_per_line;
+    read = XShmGetImage(c.display, c.root, image, x, y, AllPlanes) != 0;
+  } else {
+    read = XGetSubImage(c.display, c.root, x, y, static_cast<unsigned>(width),
+                        static_cast<unsigned>(height), AllPlanes, ZPixmap, image, 0, 0) != nullptr;
   }
-  if (XGetSubImage(c.display, c.root, x, y, static_cast<unsigned>(width),
-                   static_cast<unsigned>(height), AllPlanes, ZPixmap, image, 0, 0) == nullptr) {
-    return 0;
-  }
-  return image->bytes_per_line;
+  EndExpectAnswered();  // both reads wait for their reply
+  return read ? image->bytes_per_line : 0;
 }
 
 // Each target row is built once per source row and copied to the rows that
