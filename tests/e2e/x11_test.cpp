@@ -467,6 +467,71 @@ TEST(X11Only, WithoutMitShmThePictureIsTheSame) {
   EXPECT_EQ(viewer.WaitForDesktop({1023, 767}), "");
 }
 
+// The picture follows the desktop under a pointer that does not move: a
+// window mapped over the square, drawn in again and again, then gone. Without
+// DAMAGE or MIT-SHM too, which take other paths.
+struct ServerCase {
+  const char* name;
+  const char* without;  // the extension the server is started without, or nullptr
+};
+
+class ChangingDesktop : public ::testing::TestWithParam<ServerCase> {};
+
+TEST_P(ChangingDesktop, PictureFollowsTheDesktopUnderAStillPointer) {
+  const ServerCase& c = GetParam();
+  std::vector<std::string> options;
+  if (c.without != nullptr) options = {"-extension", c.without};
+  XServer server(true, options);
+  ASSERT_TRUE(server.ok());
+  Display* display = server.display();
+  int opcode = 0, event = 0, error = 0;
+  if (c.without != nullptr) {
+    ASSERT_FALSE(XQueryExtension(display, c.without, &opcode, &event, &error));
+  }
+  PaintRootPattern(display);
+  TestDirectory directory;
+  WriteFastSettings(directory);
+  RunningProgram running(X11Program(), directory, server.name());
+  const Window window = WaitForWindow(display, "Lorvex!");
+  ASSERT_NE(window, 0u) << running.Stderr();
+  const Viewer viewer(display, window, Layout{4, 8});
+  ASSERT_TRUE(viewer.MovePointerAndSettle(kAway));
+  EXPECT_EQ(viewer.WaitForDesktop(kAway), "");
+
+  XSetWindowAttributes attributes{};
+  attributes.override_redirect = True;
+  attributes.background_pixel = 0x336699;
+  const Window cover = XCreateWindow(display, DefaultRootWindow(display), kAway.x - 20,
+                                     kAway.y - 20, 40, 40, 0, CopyFromParent, InputOutput,
+                                     CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+  XMapRaised(display, cover);
+  XSync(display, False);
+  EXPECT_TRUE(WaitFor([&] { return viewer.ShowsOnly(0x336699); })) << "mapped";
+  // Each colour is drawn once, at a moment unrelated to the ticks.
+  const std::uint32_t colours[] = {0xCC3300, 0x00AA55, 0x123456, 0xFEDCBA};
+  for (int round = 0; round < 5; ++round) {
+    for (const std::uint32_t colour : colours) {
+      XSetWindowBackground(display, cover, colour);
+      XClearWindow(display, cover);
+      XSync(display, False);
+      EXPECT_TRUE(WaitFor([&] { return viewer.ShowsOnly(colour); })) << std::hex << colour;
+    }
+  }
+  XDestroyWindow(display, cover);
+  XSync(display, False);
+  EXPECT_EQ(viewer.WaitForDesktop(kAway), "") << "uncovered";
+}
+
+const ServerCase kServerCases[] = {
+    {"AllExtensions", nullptr},
+    {"WithoutDamage", "DAMAGE"},
+    {"WithoutMitShm", "MIT-SHM"},
+};
+INSTANTIATE_TEST_SUITE_P(X11Only, ChangingDesktop, ::testing::ValuesIn(kServerCases),
+                         [](const ::testing::TestParamInfo<ServerCase>& param_info) {
+                           return std::string(param_info.param.name);
+                         });
+
 // ---- Monitors that come and go -----------------------------------------------------
 
 struct Tap {
@@ -492,8 +557,14 @@ void ExpectTapsEndAt(Display* display, const Viewer& viewer, const std::vector<T
 // A monitor plugged in while the program runs makes the screen larger (RandR),
 // one removed makes it smaller: the keys and the picture follow at once, with
 // no restart. The server starts large, as a server whose screen may grow must.
-TEST(X11Only, TheKeysAndThePictureFollowTheScreenWhenItsSizeChanges) {
-  XServer server(true, {}, "2048x1536x24");
+// Without DAMAGE or MIT-SHM too, whose reads of the screen take other paths.
+class ScreenSizeChanges : public ::testing::TestWithParam<ServerCase> {};
+
+TEST_P(ScreenSizeChanges, TheKeysAndThePictureFollowAtOnce) {
+  const ServerCase& c = GetParam();
+  std::vector<std::string> options;
+  if (c.without != nullptr) options = {"-extension", c.without};
+  XServer server(true, options, "2048x1536x24");
   ASSERT_TRUE(server.ok());
   Display* display = server.display();
   ASSERT_TRUE(server.Resize(1024, 768));
@@ -558,67 +629,7 @@ TEST(X11Only, TheKeysAndThePictureFollowTheScreenWhenItsSizeChanges) {
   EXPECT_EQ(running.Stderr().find("error"), std::string::npos) << running.Stderr();
 }
 
-// The picture follows the desktop under a pointer that does not move: a
-// window mapped over the square, drawn in again and again, then gone. Without
-// DAMAGE or MIT-SHM too, which take other paths.
-struct ServerCase {
-  const char* name;
-  const char* without;  // the extension the server is started without, or nullptr
-};
-
-class ChangingDesktop : public ::testing::TestWithParam<ServerCase> {};
-
-TEST_P(ChangingDesktop, PictureFollowsTheDesktopUnderAStillPointer) {
-  const ServerCase& c = GetParam();
-  std::vector<std::string> options;
-  if (c.without != nullptr) options = {"-extension", c.without};
-  XServer server(true, options);
-  ASSERT_TRUE(server.ok());
-  Display* display = server.display();
-  int opcode = 0, event = 0, error = 0;
-  if (c.without != nullptr) {
-    ASSERT_FALSE(XQueryExtension(display, c.without, &opcode, &event, &error));
-  }
-  PaintRootPattern(display);
-  TestDirectory directory;
-  WriteFastSettings(directory);
-  RunningProgram running(X11Program(), directory, server.name());
-  const Window window = WaitForWindow(display, "Lorvex!");
-  ASSERT_NE(window, 0u) << running.Stderr();
-  const Viewer viewer(display, window, Layout{4, 8});
-  ASSERT_TRUE(viewer.MovePointerAndSettle(kAway));
-  EXPECT_EQ(viewer.WaitForDesktop(kAway), "");
-
-  XSetWindowAttributes attributes{};
-  attributes.override_redirect = True;
-  attributes.background_pixel = 0x336699;
-  const Window cover = XCreateWindow(display, DefaultRootWindow(display), kAway.x - 20,
-                                     kAway.y - 20, 40, 40, 0, CopyFromParent, InputOutput,
-                                     CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
-  XMapRaised(display, cover);
-  XSync(display, False);
-  EXPECT_TRUE(WaitFor([&] { return viewer.ShowsOnly(0x336699); })) << "mapped";
-  // Each colour is drawn once, at a moment unrelated to the ticks.
-  const std::uint32_t colours[] = {0xCC3300, 0x00AA55, 0x123456, 0xFEDCBA};
-  for (int round = 0; round < 5; ++round) {
-    for (const std::uint32_t colour : colours) {
-      XSetWindowBackground(display, cover, colour);
-      XClearWindow(display, cover);
-      XSync(display, False);
-      EXPECT_TRUE(WaitFor([&] { return viewer.ShowsOnly(colour); })) << std::hex << colour;
-    }
-  }
-  XDestroyWindow(display, cover);
-  XSync(display, False);
-  EXPECT_EQ(viewer.WaitForDesktop(kAway), "") << "uncovered";
-}
-
-const ServerCase kServerCases[] = {
-    {"AllExtensions", nullptr},
-    {"WithoutDamage", "DAMAGE"},
-    {"WithoutMitShm", "MIT-SHM"},
-};
-INSTANTIATE_TEST_SUITE_P(X11Only, ChangingDesktop, ::testing::ValuesIn(kServerCases),
+INSTANTIATE_TEST_SUITE_P(X11Only, ScreenSizeChanges, ::testing::ValuesIn(kServerCases),
                          [](const ::testing::TestParamInfo<ServerCase>& param_info) {
                            return std::string(param_info.param.name);
                          });
