@@ -596,7 +596,7 @@ TEST_P(ScreenSizeChanges, TheKeysAndThePictureFollowAtOnce) {
       ASSERT_TRUE(viewer.MovePointerAndSettle(at));
       EXPECT_EQ(viewer.WaitForDesktop(at), "") << "at " << at.x << "," << at.y;
     }
-    // DAMAGE reports what is drawn on the new part too.
+    // What is drawn on the new part shows too (DAMAGE reports it there).
     XSetWindowAttributes attributes{};
     attributes.override_redirect = True;
     attributes.background_pixel = 0x336699;
