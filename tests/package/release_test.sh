@@ -28,12 +28,11 @@ deb=$work/package/lorvex_${version}_amd64.deb
 [ -f "$deb" ] || fail "no $deb; cpack made: $(ls "$work/package")"
 
 # ---- lintian ------------------------------------------------------------------------
-# Errors and warnings fail; information and pedantic notes are shown only.
-lintian --info "$deb" >"$work/lintian.log" 2>&1 || true
+# Errors and warnings fail (and so does lintian failing to run at all).
+lintian_status=0
+lintian --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1 || lintian_status=$?
 grep -v '^running with root privileges' "$work/lintian.log" || true
-if grep -E '^[EW]: ' "$work/lintian.log" >"$work/lintian.bad"; then
-  fail "lintian reports errors or warnings: $(cat "$work/lintian.bad")"
-fi
+[ "$lintian_status" -eq 0 ] || fail "lintian (status $lintian_status): $(cat "$work/lintian.log")"
 
 # ---- The licence --------------------------------------------------------------------
 dpkg-deb -x "$deb" "$work/root"
