@@ -10,13 +10,21 @@ set(CPACK_PACKAGE_VENDOR "Lorvex")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
   "magnify the desktop around the pointer and move it pixel by pixel")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT "Lorvex developers <lorvex@localhost>")
+# There is no project address yet: the placeholder is a valid address form
+# that reaches nobody. Set the real one with -DLORVEX_MAINTAINER="Name <address>".
+set(LORVEX_MAINTAINER "Lorvex developers <lorvex@example.invalid>" CACHE STRING
+  "The package's maintainer, as \"Name <address>\"")
+set(CPACK_PACKAGE_CONTACT "${LORVEX_MAINTAINER}")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
+# Reproducible archives: file times from SOURCE_DATE_EPOCH or the last commit.
+set(CPACK_LORVEX_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/cpack_source_date.cmake)
 
 if(WIN32)
   install(TARGETS lorvex RUNTIME DESTINATION .)
-  install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md DESTINATION .)
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME lorvex-${PROJECT_VERSION}-windows-x64)
   # The zip opens to a folder of its own, named like the zip.

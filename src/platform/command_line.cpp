@@ -35,6 +35,9 @@ constexpr const char* kHelp =
     "  --help      show this help and exit\n"
     "  --version   show the version and exit\n";
 
+constexpr const char* kLicence =
+    "Copyright (c) 2026 the Lorvex developers; free software under the MIT License.\n";
+
 }  // namespace
 
 CommandLineAnswer ReadCommandLine(const std::vector<std::string>& arguments) {
@@ -44,7 +47,7 @@ CommandLineAnswer ReadCommandLine(const std::vector<std::string>& arguments) {
   if (arguments.size() == 1 && arguments[0] == "--help") {
     answer.output = std::string(kUsage) + kHelp;
   } else if (arguments.size() == 1 && arguments[0] == "--version") {
-    answer.output = "lorvex " LORVEX_VERSION "\n";
+    answer.output = "lorvex " LORVEX_VERSION "\n" + std::string(kLicence);
   } else {
     answer.exit_status = 2;
     // Name the argument that is wrong: a second one after a good option is

@@ -102,7 +102,7 @@ run_as_user() {
   "${user_command[@]}" env -i PATH="$bin:/usr/bin:/bin" HOME="$home" "$@"
 }
 [ "$(run_as_user sh -c 'command -v lorvex')" = "$bin/lorvex" ] || fail "lorvex is not on PATH"
-[ "$(run_as_user lorvex --version)" = "lorvex $version" ] || fail "lorvex --version"
+[ "$(run_as_user lorvex --version | head -n 1)" = "lorvex $version" ] || fail "lorvex --version"
 if [ "$(run_as_user id -u)" -ne 0 ]; then
   run_as_user sh -c "touch '$bin/probe'" 2>/dev/null && fail "the user can write $bin"
 fi
