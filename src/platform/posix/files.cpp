@@ -358,6 +358,8 @@ std::optional<Replacement> CheckedReplacement(const std::string& path) {
   struct stat old;
   if (stat(r.target.c_str(), &old) == 0) {
     if (!S_ISREG(old.st_mode) || !MayWrite(r.target, old)) return std::nullopt;
+    // Only a privileged user can give the new file another's name as owner.
+    if (old.st_uid != geteuid() && geteuid() != 0) return std::nullopt;
     r.old = old;
   } else if (errno != ENOENT) {
     return std::nullopt;
