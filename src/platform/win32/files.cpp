@@ -1,0 +1,248 @@
+// File reading and atomic replacement on Windows, through the wide-character
+// functions: a temporary file beside the target, written through to disk,
+// then ReplaceFileW over an existing file (which keeps its access control
+// list, attributes and streams) or a write-through move for a new one. So a
+// crash or a full disk never leaves a half-written settings file behind.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/files.h"
+#include "platform/win32/native.h"
+#include "platform/win32/wide.h"
+
+namespace lorvex::files {
+namespace {
+
+class FileHandle {
+ public:
+  explicit FileHandle(HANDLE handle) : handle_(handle) {}
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  ~FileHandle() { Close(); }
+  HANDLE get() const { return handle_; }
+  bool ok() const { return handle_ != INVALID_HANDLE_VALUE; }
+  bool Close() {
+    const HANDLE handle = handle_;
+    handle_ = INVALID_HANDLE_VALUE;
+    return handle == INVALID_HANDLE_VALUE || ::CloseHandle(handle);
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+bool IsAbsence(DWORD error) {
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+// The file a link or junction leads to, so that the link stays and its
+// target is replaced; the path itself where the system cannot tell.
+std::wstring FinalPath(const std::wstring& path) {
+  FileHandle file(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.ok()) return path;
+  std::wstring final_path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = ::GetFinalPathNameByHandleW(
+        file.get(), final_path.data(), static_cast<DWORD>(final_path.size()), VOLUME_NAME_DOS);
+    if (length == 0) return path;
+    if (length < final_path.size()) {
+      final_path.resize(length);
+      return final_path;
+    }
+    final_path.resize(length + 1);  // the size it needs, with the NUL
+  }
+}
+
+// Whether this process may create a file in `directory`: only trying tells,
+// since its access control list decides. The trial is deleted when closed.
+bool TakesNewFiles(const std::wstring& directory) {
+  const std::wstring trial =
+      directory + L"\\.lorvex-write-test-" + std::to_wstring(::GetCurrentProcessId()) + L".tmp";
+  FileHandle file(::CreateFileW(trial.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+  return file.ok();
+}
+
+// The name a temporary file of `base` takes in `directory` while it is
+// written: `.<base>.tmp<pid>.<n>`.
+std::wstring TemporaryPrefix(const std::wstring& base) { return L"." + base + L".tmp"; }
+
+std::wstring TemporaryName(const std::wstring& directory, const std::wstring& base, int attempt) {
+  return directory + L"\\" + TemporaryPrefix(base) + std::to_wstring(::GetCurrentProcessId()) +
+         L"." + std::to_wstring(attempt);
+}
+
+// The process id in a temporary file's name, or nothing when it is not one
+// of ours.
+std::optional<DWORD> WriterOf(const std::wstring& name, const std::wstring& prefix) {
+  if (name.compare(0, prefix.size(), prefix) != 0) return std::nullopt;
+  const std::wstring rest = name.substr(prefix.size());
+  const std::wstring::size_type dot = rest.find(L'.');
+  if (dot == 0 || dot == std::wstring::npos || dot > 9 || dot + 1 == rest.size()) {
+    return std::nullopt;
+  }
+  for (std::wstring::size_type i = 0; i < rest.size(); ++i) {
+    if (i != dot && (rest[i] < L'0' || rest[i] > L'9')) return std::nullopt;
+  }
+  return static_cast<DWORD>(std::stoul(rest.substr(0, dot)));
+}
+
+// Whether the process `id` still runs. This process has no temporary file
+// of its own when it looks (each save makes and ends one), so one with its
+// own id is a killed writer's whose id came round again.
+bool IsRunning(DWORD id) {
+  if (id == ::GetCurrentProcessId()) return false;
+  const HANDLE process = ::OpenProcess(SYNCHRONIZE, FALSE, id);
+  if (process == nullptr) return ::GetLastError() != ERROR_INVALID_PARAMETER;
+  const bool running = ::WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+  ::CloseHandle(process);
+  return running;
+}
+
+// A writer killed between making its temporary file and the replacement
+// leaves the file behind; the next writer removes those whose process is
+// gone, so they never pile up.
+void RemoveStaleTemporaries(const std::wstring& directory, const std::wstring& base) {
+  const std::wstring prefix = TemporaryPrefix(base);
+  WIN32_FIND_DATAW found;
+  const HANDLE search = ::FindFirstFileW((directory + L"\\" + prefix + L"*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
+    const std::optional<DWORD> writer = WriterOf(found.cFileName, prefix);
+    if (writer && !IsRunning(*writer)) ::DeleteFileW((directory + L"\\" + found.cFileName).c_str());
+  } while (::FindNextFileW(search, &found));
+  ::FindClose(search);
+}
+
+bool WriteAll(HANDLE file, std::initializer_list<std::string_view> content) {
+  for (std::string_view piece : content) {
+    while (!piece.empty()) {
+      const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(piece.size(), 1u << 30));
+      DWORD written = 0;
+      if (!::WriteFile(file, piece.data(), chunk, &written, nullptr) || written == 0) return false;
+      piece.remove_prefix(written);
+    }
+  }
+  return true;
+}
+
+// What a replacement works on, once the checks have passed.
+struct Replacement {
+  std::wstring target;  // the file itself, a link followed
+  std::wstring directory;
+  std::wstring base;
+  bool exists = false;
+};
+
+// Whether an existing file may be replaced: a regular file without the
+// read-only attribute (which binds every user, as the profile functions
+// respect it) that this process may open for writing.
+bool MayWriteExisting(const std::wstring& target, DWORD attributes) {
+  if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_READONLY)) !=
+      0) {
+    return false;
+  }
+  FileHandle file(::CreateFileW(target.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+  return file.ok() && ::GetFileType(file.get()) == FILE_TYPE_DISK;
+}
+
+std::optional<Replacement> CheckedReplacement(const std::string& path) {
+  if (path.empty()) return std::nullopt;
+  Replacement r;
+  r.target = FinalPath(win32::WidePath(path));
+  const DWORD attributes = ::GetFileAttributesW(r.target.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    if (!MayWriteExisting(r.target, attributes)) return std::nullopt;
+    r.exists = true;
+  } else if (!IsAbsence(::GetLastError())) {
+    return std::nullopt;
+  }
+  const std::wstring::size_type slash = r.target.find_last_of(L"\\/");
+  if (slash == std::wstring::npos || slash + 1 == r.target.size()) return std::nullopt;
+  r.directory = r.target.substr(0, slash);
+  r.base = r.target.substr(slash + 1);
+  const DWORD folder = ::GetFileAttributesW(r.directory.c_str());
+  if (folder == INVALID_FILE_ATTRIBUTES || (folder & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    return std::nullopt;
+  }
+  return r;
+}
+
+// Writes `content` to a new temporary file beside the target, through to
+// the disk; its name goes to `temporary`. On failure nothing is left.
+bool WriteTemporary(const Replacement& r, std::initializer_list<std::string_view> content,
+                    std::wstring& temporary) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temporary = TemporaryName(r.directory, r.base, attempt);
+    FileHandle file(::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr));
+    if (!file.ok()) {
+      if (::GetLastError() == ERROR_FILE_EXISTS) continue;
+      return false;
+    }
+    const bool written =
+        WriteAll(file.get(), content) && ::FlushFileBuffers(file.get()) && file.Close();
+    if (!written) {
+      file.Close();
+      ::DeleteFileW(temporary.c_str());
+    }
+    return written;
+  }
+  return false;
+}
+
+}  // namespace
+
+ReadResult ReadWholeFile(const std::string& path, std::string& content) {
+  content.clear();
+  // A folder cannot be opened this way (no backup semantics): it fails.
+  FileHandle file(::CreateFileW(win32::WidePath(path).c_str(), GENERIC_READ, kShareAll, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.ok()) return IsAbsence(::GetLastError()) ? ReadResult::kAbsent : ReadResult::kFailed;
+  // A device or a pipe is never read, nor waited on.
+  if (::GetFileType(file.get()) != FILE_TYPE_DISK) return ReadResult::kNotRegular;
+  LARGE_INTEGER size{};
+  if (::GetFileSizeEx(file.get(), &size) && size.QuadPart > 0) {
+    content.reserve(static_cast<std::string::size_type>(size.QuadPart));
+  }
+  char chunk[65536];
+  for (;;) {
+    DWORD got = 0;
+    if (!::ReadFile(file.get(), chunk, sizeof chunk, &got, nullptr)) return ReadResult::kFailed;
+    if (got == 0) return ReadResult::kRead;
+    content.append(chunk, got);
+  }
+}
+
+bool MayReplace(const std::string& path) {
+  const std::optional<Replacement> r = CheckedReplacement(path);
+  if (!r) return false;
+  RemoveStaleTemporaries(r->directory, r->base);
+  return r->exists || TakesNewFiles(r->directory);
+}
+
+bool ReplaceFileAtomically(const std::string& path,
+                           std::initializer_list<std::string_view> content) {
+  const std::optional<Replacement> r = CheckedReplacement(path);
+  if (!r) return false;
+  RemoveStaleTemporaries(r->directory, r->base);
+  std::wstring temporary;
+  if (!WriteTemporary(*r, content, temporary)) return false;
+  // ReplaceFileW gives the new file the old one's access control list,
+  // attributes and creation time; without ACL errors ignored, a file whose
+  // rights cannot be kept is not replaced. A new file is moved into place
+  // without replacing one that appeared meanwhile.
+  const bool replaced =
+      r->exists ? ::ReplaceFileW(r->target.c_str(), temporary.c_str(), nullptr, 0, nullptr, nullptr)
+                : ::MoveFileExW(temporary.c_str(), r->target.c_str(), MOVEFILE_WRITE_THROUGH);
+  if (!replaced) ::DeleteFileW(temporary.c_str());
+  return replaced;
+}
+
+}  // namespace lorvex::files
