@@ -130,6 +130,12 @@ std::string WindowsPath(const fs::path& path) {
   return text;
 }
 
+void KeepWineRunning(const std::string& display_name) {
+  // -p: no shutdown once the last program has ended; the suite's -k ends it.
+  EXPECT_EQ(RunTool({kWineServer, "-p"}, display_name, WineEnvironment()), 0);
+  EXPECT_EQ(RunTool({"wine", "cmd", "/c", "exit"}, display_name, WineEnvironment()), 0);
+}
+
 fs::path WinePrefix() { return kPrefix; }
 
 fs::path ClickTargetExecutable() { return LORVEX_CLICK_TARGET_EXE; }

@@ -129,6 +129,7 @@ std::string KilledFile(const std::string& tail) {
 // the next whole start leaves no temporary file behind.
 TEST_F(WineSettings, AKilledStartLeavesTheOldFileOrTheCompleteNewOne) {
   ASSERT_TRUE(server_.ok());
+  KeepWineRunning(server_.name());
   std::string tail;
   for (int i = 0; tail.size() < 2'000'000; ++i) tail += "Line" + std::to_string(i) + "=x\r\n";
   const std::string old_file = KilledFile(tail);
