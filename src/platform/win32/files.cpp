@@ -1,8 +1,10 @@
 // File reading and atomic replacement on Windows, through the wide-character
 // functions: a temporary file beside the target, written through to disk,
-// then ReplaceFileW over an existing file (which keeps its access control
-// list, attributes and streams) or a write-through move for a new one. So a
-// crash or a full disk never leaves a half-written settings file behind.
+// given the old file's own access control list, owner and attributes, then
+// renamed over it by one write-through MoveFileExW. So a crash or a full disk
+// never leaves a half-written settings file behind. (ReplaceFileW would keep
+// the rights by itself, but it is no single rename: Wine's moves the old file
+// away first, and a process killed between leaves no settings file at all.)
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +12,10 @@
 #include "platform/files.h"
 #include "platform/win32/native.h"
 #include "platform/win32/wide.h"
+
+// clang-format off: after windows.h
+#include <aclapi.h>
+// clang-format on
 
 namespace lorvex::files {
 namespace {
@@ -137,6 +143,7 @@ struct Replacement {
   std::wstring directory;
   std::wstring base;
   bool exists = false;
+  DWORD attributes = 0;  // of the old file
 };
 
 // Whether an existing file may be replaced: a regular file without the
@@ -160,6 +167,7 @@ std::optional<Replacement> CheckedReplacement(const std::string& path) {
   if (attributes != INVALID_FILE_ATTRIBUTES) {
     if (!MayWriteExisting(r.target, attributes)) return std::nullopt;
     r.exists = true;
+    r.attributes = attributes;
   } else if (!IsAbsence(::GetLastError())) {
     return std::nullopt;
   }
@@ -174,20 +182,89 @@ std::optional<Replacement> CheckedReplacement(const std::string& path) {
   return r;
 }
 
+// Whether `dacl` holds entries of the file's own, not inherited from its
+// folder (a new file in the same folder inherits the same ones by itself).
+bool HasOwnEntries(PACL dacl, SECURITY_DESCRIPTOR_CONTROL control) {
+  if (dacl == nullptr || (control & SE_DACL_PROTECTED) != 0) return true;
+  for (DWORD i = 0; i < dacl->AceCount; ++i) {
+    void* ace = nullptr;
+    if (!::GetAce(dacl, i, &ace)) return true;
+    if ((static_cast<const ACE_HEADER*>(ace)->AceFlags & INHERITED_ACE) == 0) return true;
+  }
+  return false;
+}
+
+// Gives the temporary file the old file's owner and its own access control
+// entries: a file whose rights cannot be kept is not replaced, so no start
+// gives anyone a right they did not have, nor takes one away.
+bool TakeOverRights(const std::wstring& target, HANDLE temporary) {
+  PSID owner = nullptr;
+  PACL dacl = nullptr;
+  PSECURITY_DESCRIPTOR old = nullptr;
+  if (::GetNamedSecurityInfoW(target.c_str(), SE_FILE_OBJECT,
+                              OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner,
+                              nullptr, &dacl, nullptr, &old) != ERROR_SUCCESS) {
+    return false;
+  }
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  bool kept = ::GetSecurityDescriptorControl(old, &control, &revision);
+  PSID new_owner = nullptr;
+  PSECURITY_DESCRIPTOR created = nullptr;
+  if (kept && ::GetSecurityInfo(temporary, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &new_owner,
+                                nullptr, nullptr, nullptr, &created) == ERROR_SUCCESS) {
+    if (owner != nullptr && !::EqualSid(owner, new_owner)) {
+      kept = ::SetSecurityInfo(temporary, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, owner,
+                               nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+    }
+    ::LocalFree(created);
+  } else {
+    kept = false;
+  }
+  if (kept && HasOwnEntries(dacl, control)) {
+    const SECURITY_INFORMATION which =
+        DACL_SECURITY_INFORMATION |
+        ((control & SE_DACL_PROTECTED) != 0 ? PROTECTED_DACL_SECURITY_INFORMATION
+                                            : UNPROTECTED_DACL_SECURITY_INFORMATION);
+    kept = ::SetSecurityInfo(temporary, SE_FILE_OBJECT, which, nullptr, nullptr, dacl, nullptr) ==
+           ERROR_SUCCESS;
+  }
+  ::LocalFree(old);
+  return kept;
+}
+
+// The attributes a replaced file keeps (read-only is refused before).
+constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                  FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+// Fills the open temporary file and gives it what the old file had.
+bool FillTemporary(const Replacement& r, HANDLE file,
+                   std::initializer_list<std::string_view> content) {
+  if (!WriteAll(file, content)) return false;
+  if (r.exists) {
+    if (!TakeOverRights(r.target, file)) return false;
+    FILE_BASIC_INFO basic{};
+    basic.FileAttributes = (r.attributes & kKeptAttributes) | FILE_ATTRIBUTE_NORMAL;
+    if ((r.attributes & kKeptAttributes) != 0) basic.FileAttributes &= ~FILE_ATTRIBUTE_NORMAL;
+    if (!::SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic)) return false;
+  }
+  return ::FlushFileBuffers(file) != 0;
+}
+
 // Writes `content` to a new temporary file beside the target, through to
 // the disk; its name goes to `temporary`. On failure nothing is left.
 bool WriteTemporary(const Replacement& r, std::initializer_list<std::string_view> content,
                     std::wstring& temporary) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     temporary = TemporaryName(r.directory, r.base, attempt);
-    FileHandle file(::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr));
+    FileHandle file(::CreateFileW(
+        temporary.c_str(), GENERIC_WRITE | WRITE_DAC | WRITE_OWNER | READ_CONTROL, 0, nullptr,
+        CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr));
     if (!file.ok()) {
       if (::GetLastError() == ERROR_FILE_EXISTS) continue;
       return false;
     }
-    const bool written =
-        WriteAll(file.get(), content) && ::FlushFileBuffers(file.get()) && file.Close();
+    const bool written = FillTemporary(r, file.get(), content) && file.Close();
     if (!written) {
       file.Close();
       ::DeleteFileW(temporary.c_str());
@@ -234,13 +311,9 @@ bool ReplaceFileAtomically(const std::string& path,
   RemoveStaleTemporaries(r->directory, r->base);
   std::wstring temporary;
   if (!WriteTemporary(*r, content, temporary)) return false;
-  // ReplaceFileW gives the new file the old one's access control list,
-  // attributes and creation time; without ACL errors ignored, a file whose
-  // rights cannot be kept is not replaced. A new file is moved into place
-  // without replacing one that appeared meanwhile.
-  const bool replaced =
-      r->exists ? ::ReplaceFileW(r->target.c_str(), temporary.c_str(), nullptr, 0, nullptr, nullptr)
-                : ::MoveFileExW(temporary.c_str(), r->target.c_str(), MOVEFILE_WRITE_THROUGH);
+  // One rename, written through: the old file or the whole new one.
+  const bool replaced = ::MoveFileExW(temporary.c_str(), r->target.c_str(),
+                                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
   if (!replaced) ::DeleteFileW(temporary.c_str());
   return replaced;
 }

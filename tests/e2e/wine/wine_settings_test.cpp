@@ -144,18 +144,25 @@ TEST_F(WineSettings, AKilledStartLeavesTheOldFileOrTheCompleteNewOne) {
   std::vector<std::string> others;
   for (int round = 0; round < 40; ++round) {
     WriteFile(Settings(), old_file);
+    // What killed starts left is no sign of this one writing.
+    const std::vector<std::string> left_before = Leftovers();
     const auto lorvex = Start();
-    // Killed as soon as its temporary file shows (mid-write), or at a random
-    // moment before or after that.
+    // Killed at a random moment once its temporary file shows (mid-write),
+    // or at a random moment before that.
     const auto give_up =
-        std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 3000)(random));
+        std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 5000)(random));
     // Polled closely (not WaitFor's pace): the save takes milliseconds.
     const auto end = std::chrono::steady_clock::now() + give_up;
     bool writing = false;
     for (std::error_code error; std::chrono::steady_clock::now() < end;) {
-      writing = !Leftovers().empty();
+      writing = Leftovers() != left_before;
       if (writing || fs::file_size(Settings(), error) != old_file.size()) break;
       std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    // From the first sign of the save, a random moment through it and after.
+    if (writing) {
+      std::this_thread::sleep_for(
+          std::chrono::microseconds(std::uniform_int_distribution<int>(0, 300'000)(random)));
     }
     lorvex->Kill();
     mid_write += writing;
@@ -171,7 +178,7 @@ TEST_F(WineSettings, AKilledStartLeavesTheOldFileOrTheCompleteNewOne) {
   }
   EXPECT_EQ(others, std::vector<std::string>()) << olds << " old, " << news << " new";
   std::cerr << "[ killed   ] " << olds << " old, " << news << " new, " << mid_write
-            << " killed while a temporary file was there\n";
+            << " killed once the save had begun\n";
   // One start to the end removes what the killed ones left.
   const auto lorvex = Start();
   const Window window = WaitForWindow(server_.display(), "Lorvex!");
