@@ -21,13 +21,20 @@ enum class ReadResult {
 // ever blocking on what is not a regular file.
 ReadResult ReadWholeFile(const std::string& path, std::string& content);
 
+// Whether the file at `path` can be read, judged as ReadWholeFile would
+// without reading it; a symbolic link to nothing counts as kFailed. `why`,
+// when given, gets a short reason for kFailed and kNotRegular.
+ReadResult ProbeFile(const std::string& path, std::string* why = nullptr);
+
 // Replaces the file at `path` with `content` so that a reader sees either the
 // old file or the new one, never a part. Only a file (and directory) that
 // this process's effective user may write is replaced; one without any write
 // permission bit is refused even for a user the system would let through. An
-// existing file keeps its owner, group and mode, or is not replaced; a
-// symbolic link stays a link and its target is replaced. No temporary file
-// is left behind, and those a killed writer left are removed. Returns false,
+// existing file keeps its owner, group, mode, access control list and
+// extended attributes, or is not replaced; a symbolic link stays a link and
+// its target is replaced. No temporary file is left behind, and those a
+// killed writer left are removed; where one could not be removed again (an
+// append-only folder) none is made. Returns false,
 // with nothing changed, on any failure.
 // The new content is given as pieces, written one after the other.
 bool ReplaceFileAtomically(const std::string& path,

@@ -4,7 +4,13 @@
 #include "platform/ini.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+#include <vector>
 
 #include "platform/files.h"
 
@@ -233,6 +239,60 @@ std::string& FileText() {
   return text;
 }
 
+// The writes of one file that have not reached it yet, in their order.
+struct PendingWrite {
+  std::string section;
+  std::string key;
+  std::string value;
+};
+
+struct Pending {
+  std::string path;
+  std::vector<PendingWrite> writes;
+};
+
+Pending& Queue() {
+  static Pending pending;
+  return pending;
+}
+
+// Room for the file and every line the writes may add, taken before the
+// read: the edits then never move a long file to a larger buffer.
+void ReserveFor(const std::string& path, const std::vector<PendingWrite>& writes,
+                std::string& text) {
+  std::size_t added = 0;
+  for (const PendingWrite& write : writes) {
+    added += write.section.size() + write.key.size() + write.value.size() + 8;
+  }
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  text.clear();
+  if (!error && size < SIZE_MAX - added) text.reserve(static_cast<std::size_t>(size) + added);
+}
+
+// One read, every write applied in order to the text in memory, one
+// replacement of the file.
+bool Commit(const std::string& path, const std::vector<PendingWrite>& writes) {
+  std::string& text = FileText();
+  ReserveFor(path, writes, text);
+  const files::ReadResult read = files::ReadWholeFile(path, text);
+  if (read != files::ReadResult::kRead && read != files::ReadResult::kAbsent) return false;
+  bool changed = false;
+  for (const PendingWrite& write : writes) {
+    const Edit edit = EditFor(text, write.section, write.key, write.value);
+    if (std::string_view(text).substr(edit.at, edit.length) == edit.insert) continue;
+    text.replace(edit.at, edit.length, edit.insert);
+    changed = true;
+  }
+  // The same bytes again: the file is not rewritten (a long file costs a
+  // full write and a flush to disk), but the answer is the one a write
+  // would give.
+  if (!changed) return files::MayReplace(path);
+  return files::ReplaceFileAtomically(path, {text});
+}
+
+void FlushAtExit() { Flush(); }
+
 }  // namespace
 
 std::optional<std::string> FindValue(std::string_view content, std::string_view section,
@@ -259,6 +319,8 @@ std::int32_t GetString(std::string_view section, std::string_view key,
                        std::string_view default_value, char* buffer, std::int32_t size,
                        std::string_view path, files::ReadResult* read) {
   if (buffer == nullptr || size <= 0) return 0;
+  // A read sees every write made before it.
+  Flush();
   std::string& content = FileText();
   const files::ReadResult result = files::ReadWholeFile(std::string(path), content);
   if (read != nullptr) *read = result;
@@ -280,20 +342,35 @@ std::int32_t GetString(std::string_view section, std::string_view key,
 
 bool WriteString(std::string_view section, std::string_view key, std::string_view value,
                  std::string_view path) {
+  return QueueString(section, key, value, path) && Flush(path);
+}
+
+bool QueueString(std::string_view section, std::string_view key, std::string_view value,
+                 std::string_view path) {
   const std::string native(path);
   if (native.empty() || !IsWritableEntry(section, key, value)) return false;
-  std::string& text = FileText();
-  const files::ReadResult read = files::ReadWholeFile(native, text);
-  if (read != files::ReadResult::kRead && read != files::ReadResult::kAbsent) return false;
-  const std::string_view content = text;
-  const Edit edit = EditFor(content, section, key, value);
-  // The same bytes again: the file is not rewritten (a long file costs a
-  // full write and a flush to disk), but the answer is the one a write
-  // would give.
-  if (content.substr(edit.at, edit.length) == edit.insert) return files::MayReplace(native);
-  // Written in pieces from the text as read: no second copy of it.
-  return files::ReplaceFileAtomically(
-      native, {content.substr(0, edit.at), edit.insert, content.substr(edit.at + edit.length)});
+  Pending& pending = Queue();
+  if (!pending.writes.empty() && pending.path != native) Flush();
+  // Judged as the write itself would be: a file this process may read (or
+  // none yet) that it may replace.
+  const files::ReadResult state = files::ProbeFile(native);
+  if (state != files::ReadResult::kRead && state != files::ReadResult::kAbsent) return false;
+  if (!files::MayReplace(native)) return false;
+  static const bool flushed_at_exit = std::atexit(FlushAtExit) == 0;
+  (void)flushed_at_exit;
+  pending.path = native;
+  pending.writes.push_back({std::string(section), std::string(key), std::string(value)});
+  return true;
+}
+
+bool Flush(std::string_view path) {
+  Pending& pending = Queue();
+  if (pending.writes.empty() || (!path.empty() && path != pending.path)) return true;
+  const std::string file = std::move(pending.path);
+  const std::vector<PendingWrite> writes = std::move(pending.writes);
+  pending.path.clear();
+  pending.writes.clear();
+  return Commit(file, writes);
 }
 
 }  // namespace lorvex::ini

@@ -56,7 +56,22 @@ std::int32_t GetString(std::string_view section, std::string_view key,
 // WritePrivateProfileStringA: creates the file, the section or the key as
 // needed, or replaces the key's value. False, with the file unchanged, when
 // it cannot be written or the entry is not writable (see IsWritableEntry).
+// Written at once: QueueString then Flush.
 bool WriteString(std::string_view section, std::string_view key, std::string_view value,
                  std::string_view path);
+
+// The write of WriteString, kept pending with the others of the same file so
+// that they reach it together: one read, one new file holding them all, one
+// replacement, so a crash or a full disk leaves the old file or the new one
+// whole. Returns what WriteString would, judged now; the file is read only
+// when they are flushed. Pending writes of another file are flushed first.
+bool QueueString(std::string_view section, std::string_view key, std::string_view value,
+                 std::string_view path);
+
+// Commits the pending writes of `path` (of any file when `path` is empty).
+// True when there were none or they all reached the file; false, with the
+// file unchanged, otherwise. Every read through GetString flushes first, and
+// so does the end of the process.
+bool Flush(std::string_view path = {});
 
 }  // namespace lorvex::ini

@@ -5,6 +5,14 @@
 // names or delete entries on Windows) reads as absent and is refused for
 // writing. A settings file that is a FIFO, socket or device is the one
 // failure reported here: running on silently with the defaults would hide it.
+// A file that is there but cannot be read gives the defaults, as Windows'
+// own functions do, with one line on standard error that says why.
+//
+// Writes are kept and reach the file together, as one replacement, when
+// they are flushed: with all four arguments null (Windows' own way of
+// flushing its profile cache), before any read, and at exit.
+#include <cstdio>
+#include <set>
 #include <string>
 
 #include "platform/api.h"
@@ -15,6 +23,18 @@ namespace lorvex::api {
 namespace {
 
 std::string_view OrEmpty(const char* text) { return text == nullptr ? std::string_view() : text; }
+
+// Once per file: each setting reads it again.
+void TellUnreadable(const std::string& path) {
+  static std::set<std::string> told;
+  if (!told.insert(path).second) return;
+  std::string why;
+  files::ProbeFile(path, &why);
+  std::fprintf(stderr,
+               "Lorvex: the settings file %s cannot be read (%s); Lorvex uses the defaults\n",
+               path.c_str(), why.c_str());
+  std::fflush(stderr);
+}
 
 }  // namespace
 
@@ -33,13 +53,17 @@ std::int32_t GetPrivateProfileStringA(const char* lpApplicationName, const char*
                              " is not a regular file (it is a FIFO, socket or device): the "
                              "settings are read from and written to a regular file only");
   }
+  if (read == files::ReadResult::kFailed) TellUnreadable(std::string(OrEmpty(lpFileName)));
   return count;
 }
 
 std::int32_t WritePrivateProfileStringA(const char* lpApplicationName, const char* lpKeyName,
                                         const char* lpString, const char* lpFileName) {
+  if (lpApplicationName == nullptr && lpKeyName == nullptr && lpString == nullptr) {
+    return ini::Flush(OrEmpty(lpFileName)) ? 1 : 0;
+  }
   if (lpApplicationName == nullptr || lpKeyName == nullptr || lpString == nullptr) return 0;
-  return ini::WriteString(lpApplicationName, lpKeyName, lpString, OrEmpty(lpFileName)) ? 1 : 0;
+  return ini::QueueString(lpApplicationName, lpKeyName, lpString, OrEmpty(lpFileName)) ? 1 : 0;
 }
 
 }  // namespace lorvex::api

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -22,13 +23,24 @@ constexpr const char* kFileName = "Lorvex.ini";
 // Beside the executable for portable use: when a settings file is there, or
 // this user may create one there. An installed copy sits in a folder only an
 // administrator may write; its settings go to the user's own settings folder
-// instead of never being saved.
+// instead of never being saved. When the executable's folder is unknown the
+// user's folder serves, never the current directory; empty when there is
+// none either.
 std::string SettingsFolder() {
   const std::string beside = App::Path();
-  if (places::Exists(frmMain::DirYenSet(beside) + kFileName) || places::CanCreateFilesIn(beside)) {
+  if (!beside.empty() && (places::Exists(frmMain::DirYenSet(beside) + kFileName) ||
+                          places::CanCreateFilesIn(beside))) {
     return beside;
   }
   const std::string user = places::UserSettingsFolder();
+  if (beside.empty()) {
+    const std::string where = user.empty() ? std::string("nowhere: Lorvex uses the defaults")
+                                           : frmMain::DirYenSet(user) + kFileName;
+    std::fprintf(stderr,
+                 "Lorvex: the folder of the executable cannot be found; the settings file is %s\n",
+                 where.c_str());
+    std::fflush(stderr);
+  }
   return user.empty() ? beside : user;
 }
 
@@ -85,7 +97,9 @@ std::string frmMain::SettingText(const std::string& key) const {
 }
 
 void frmMain::LoadSettings() {
-  IniFile = DirYenSet(SettingsFolder()) + kFileName;
+  const std::string folder = SettingsFolder();
+  // No folder, no file: the defaults, and nothing is written.
+  IniFile = folder.empty() ? std::string() : DirYenSet(folder) + kFileName;
   // Each field is stored as soon as it converts; a failure stops here.
   IntervalTime =
       TextToInt32(WholeSetting("IntervalTime", IniFile), SettingSubject(IniFile, "IntervalTime"));

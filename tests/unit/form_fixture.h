@@ -13,6 +13,7 @@
 #include <string>
 
 #include "fake.h"
+#include "platform/api.h"
 #include "window/frmMain.h"
 
 namespace lorvex::testing {
@@ -45,6 +46,10 @@ inline void WriteFile(const std::filesystem::path& file, const std::string& byte
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   out << bytes;
 }
+
+// What the toolkit does once the load event has ended: the settings written
+// during it reach the file, together.
+inline void FlushSettings() { api::WritePrivateProfileStringA(nullptr, nullptr, nullptr, nullptr); }
 
 // Names parameterized cases after their `name` field.
 struct CaseName {

@@ -82,6 +82,7 @@ TEST_P(FormLoadLayout, SizesFollowTheSettings) {
       form_.Form_Load();
       FAIL() << "Form_Load succeeded";
     } catch (const RuntimeError& error) {
+      FlushSettings();
       EXPECT_EQ(error.number(), c.error) << error.Report();
       EXPECT_EQ(error.what_failed(),
                 (directory_.path() / "Lorvex.ini").string() + ": [System] " + c.what_failed);
@@ -93,6 +94,7 @@ TEST_P(FormLoadLayout, SizesFollowTheSettings) {
   }
 
   form_.Form_Load();
+  FlushSettings();
   const Layout& l = *c.layout;
   EXPECT_EQ(form_.BOX.Left(), l.box_left);
   EXPECT_EQ(form_.BOX.Top(), l.box_left);

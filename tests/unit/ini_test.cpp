@@ -47,8 +47,10 @@ class IniFileTest : public ::testing::Test {
   std::int32_t Write(const std::string& section, const std::string& key, const std::string& value,
                      const std::string& path = {}) {
     const std::string file = path.empty() ? File().string() : path;
-    return api::WritePrivateProfileStringA(section.c_str(), key.c_str(), value.c_str(),
-                                           file.c_str());
+    const std::int32_t written =
+        api::WritePrivateProfileStringA(section.c_str(), key.c_str(), value.c_str(), file.c_str());
+    FlushSettings();
+    return written;
   }
   std::vector<std::string> Listing(const fs::path& directory) const {
     std::vector<std::string> names;

@@ -95,6 +95,7 @@ TEST_F(ProFile, GetGivesValueDefaultOrEmpty) {
 
 TEST_F(ProFile, PutCreatesTheFileAndGetReadsItBack) {
   EXPECT_NE(frmMain::PutProFile("System", "ZoomRate", "8", File()), 0);
+  FlushSettings();
   EXPECT_EQ(ReadFile(File()), "[System]\nZoomRate=8\n");
   EXPECT_EQ(Get("ZoomRate", "x"), "8");
 }
@@ -105,12 +106,14 @@ TEST_F(ProFile, PutIntoReadOnlyFileGivesZeroAndChangesNothing) {
   fs::permissions(File(), fs::perms::owner_read);
   EXPECT_EQ(frmMain::PutProFile("System", "ZoomRate", "8", File()), 0);
   EXPECT_EQ(frmMain::PutProFile("System", "ViewSize", "16", File()), 0);
+  FlushSettings();
   EXPECT_EQ(ReadFile(File()), before);
 }
 
 TEST_F(ProFile, PutIntoMissingDirectoryGivesZero) {
   const std::string file = (directory_.path() / "missing" / "Lorvex.ini").string();
   EXPECT_EQ(frmMain::PutProFile("System", "ZoomRate", "8", file), 0);
+  FlushSettings();
   EXPECT_FALSE(fs::exists(directory_.path() / "missing"));
 }
 

@@ -3,6 +3,8 @@
 // settings folder is real too, under a temporary XDG_CONFIG_HOME.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -12,6 +14,7 @@
 #include "fake.h"
 #include "form_fixture.h"
 #include "platform/runtime.h"
+#include "small_disk.h"
 #include "window/frmMain.h"
 
 namespace lorvex::testing {
@@ -56,6 +59,7 @@ class SettingsTest : public ::testing::Test {
   void LoadAndSave() {
     form_.LoadSettings();
     form_.SaveSettings();
+    FlushSettings();
   }
 
   TemporaryDirectory directory_;
@@ -309,6 +313,144 @@ TEST_F(SettingsTest, AnExecutablesFolderThatIsGoneSendsTheSettingsToTheUsersFold
   EXPECT_EQ(form_.ViewSize, 16);
   EXPECT_TRUE(fs::is_empty(directory_.path()));
   EXPECT_TRUE(fs::exists(UserFile()));
+}
+
+// ---- A full disk --------------------------------------------------------------
+
+// Old files that end just short of a page boundary, on a disk with a few
+// pages free: once a write of one key fitted and the next did not, and the
+// file was left with some of the keys. A save is the old file or the whole
+// new one, and leaves nothing else behind.
+TEST_F(SettingsTest, AFullDiskLeavesTheOldFileOrTheWholeNewOne) {
+  const SmallDisk disk("size=64k");
+  ASSERT_TRUE(disk.ok());
+  fake::state().app_path = disk.path().string();
+  const fs::path file = disk.path() / "Lorvex.ini";
+  const fs::path filler = disk.path() / "filler";
+  int saved = 0;
+  int kept = 0;
+  for (std::size_t length = 8130; length < 8180; length += 3) {
+    const std::string comment = "; " + std::string(length, 'x') + "\n[System]\n";
+    const std::string before = comment + "ZoomRate=04\n";
+    const std::string whole = comment + "ZoomRate=4\nIntervalTime=100\nViewSize=16\n";
+    for (unsigned long pages = 0; pages <= 3; ++pages) {
+      fs::remove(file);
+      WriteFile(file, before);
+      ASSERT_TRUE(disk.LeaveFree(filler, pages));
+      EXPECT_NO_THROW(LoadAndSave());
+      const std::string now = ReadFile(file);
+      EXPECT_TRUE(now == before || now == whole)
+          << length << " bytes of comment, " << pages << " pages free: " << now.substr(length);
+      (now == whole ? saved : kept) += 1;
+      std::vector<std::string> names;
+      for (const auto& entry : fs::directory_iterator(disk.path())) {
+        names.push_back(entry.path().filename().string());
+      }
+      std::sort(names.begin(), names.end());
+      EXPECT_EQ(names, (std::vector<std::string>{"Lorvex.ini", "filler"})) << pages;
+    }
+  }
+  // The sweep reached both ends: no room at all, and room enough.
+  EXPECT_GT(saved, 0);
+  EXPECT_GT(kept, 0);
+}
+
+// ---- Settings that cannot be read or have no folder ----------------------------
+
+// Standard error of what `run` does, as lines.
+template <typename Run>
+std::vector<std::string> StderrLines(Run run) {
+  ::testing::internal::CaptureStderr();
+  run();
+  const std::string text = ::testing::internal::GetCapturedStderr();
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find('\n', at);
+    lines.push_back(text.substr(at, end - at));
+    at = end == std::string::npos ? text.size() : end + 1;
+  }
+  return lines;
+}
+
+struct UnreadableCase {
+  const char* name;
+  void (*make)(const fs::path& file);
+  const char* why;
+};
+
+constexpr uid_t kNobody = 65534;
+
+const UnreadableCase kUnreadableCases[] = {
+    {"Folder", [](const fs::path& file) { fs::create_directory(file); }, "it is a folder"},
+    {"SymbolicLinkToNothing",
+     [](const fs::path& file) { fs::create_symlink(file.parent_path() / "gone.ini", file); },
+     nullptr},
+    {"NoReadPermission",
+     [](const fs::path& file) {
+       WriteFile(file, "[System]\nZoomRate=4\n");
+       fs::permissions(file, fs::perms::owner_write);
+     },
+     "Permission denied"},
+};
+
+class SettingsUnreadable : public SettingsTest,
+                           public ::testing::WithParamInterface<UnreadableCase> {};
+
+// Run as another user, so that a file without read permission is one.
+TEST_P(SettingsUnreadable, DefaultsAndOneLineNamingTheFileAndWhy) {
+  ASSERT_EQ(::geteuid(), 0u) << "run the unit tests as root: these cases act as another user";
+  const UnreadableCase& c = GetParam();
+  c.make(File());
+  ASSERT_EQ(::chmod(directory_.path().c_str(), 0755), 0);
+  std::vector<std::string> lines;
+  ASSERT_EQ(::seteuid(kNobody), 0);
+  lines = StderrLines([&] { LoadAndSave(); });
+  ASSERT_EQ(::seteuid(0), 0);
+  EXPECT_EQ(form_.IniFile, IniFileName());
+  EXPECT_EQ(form_.ZoomRate, 8);
+  EXPECT_EQ(form_.IntervalTime, 100);
+  const std::string why = c.why != nullptr ? c.why
+                                           : "it is a symbolic link to " +
+                                                 (directory_.path() / "gone.ini").string() +
+                                                 ", which does not exist";
+  EXPECT_EQ(lines,
+            std::vector<std::string>{"Lorvex: the settings file " + IniFileName() +
+                                     " cannot be read (" + why + "); Lorvex uses the defaults"});
+  EXPECT_TRUE(fs::is_symlink(File()) || fs::is_directory(File()) || fs::file_size(File()) == 20u)
+      << "left as it was";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SettingsUnreadable, ::testing::ValuesIn(kUnreadableCases),
+                         CaseName());
+
+TEST_F(InstalledSettings, NoSettingsFolderGivesTheDefaultsAndOneLineSayingWhy) {
+  const fs::path in_the_way = config_home_.path() / "file";
+  WriteFile(in_the_way, "");
+  xdg_config_home_.Set(in_the_way.c_str());
+  const std::vector<std::string> lines = StderrLines([&] { LoadAndSave(); });
+  EXPECT_EQ(form_.ViewSize, 16);
+  EXPECT_EQ(lines, std::vector<std::string>{"Lorvex: the settings folder " + in_the_way.string() +
+                                            "/lorvex cannot be made (Not a directory); Lorvex "
+                                            "uses the defaults"});
+}
+
+// An executable whose own path cannot be read: the user's folder, named in
+// full, and never the current directory's Lorvex.ini.
+TEST_F(SettingsTest, AnUnknownExecutablesFolderIsNeverTheCurrentOne) {
+  fake::state().app_path.clear();
+  TemporaryDirectory current;
+  WriteFile(current.path() / "Lorvex.ini", "[System]\nZoomRate=4\n");
+  const fs::path back = fs::current_path();
+  fs::current_path(current.path());
+  const std::vector<std::string> lines = StderrLines([&] { LoadAndSave(); });
+  fs::current_path(back);
+  EXPECT_EQ(form_.IniFile, UserFile().string());
+  EXPECT_EQ(form_.ZoomRate, 8);
+  EXPECT_EQ(ReadFile(current.path() / "Lorvex.ini"), "[System]\nZoomRate=4\n");
+  EXPECT_EQ(ReadFile(UserFile()), "[System]\nIntervalTime=100\nZoomRate=8\nViewSize=16\n");
+  EXPECT_EQ(lines, std::vector<std::string>{"Lorvex: the folder of the executable cannot be "
+                                            "found; the settings file is " +
+                                            UserFile().string()});
 }
 
 }  // namespace

@@ -8,13 +8,20 @@
 #include <limits.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <linux/fs.h>
+#endif
 
 #include <cerrno>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/posix/attributes.h"
 
 namespace lorvex::files {
 namespace {
@@ -127,24 +134,35 @@ void RemoveStaleTemporaries(const std::string& directory, const std::string& bas
   closedir(listing);
 }
 
-// Gives the temporary file the old file's owner, group and mode, and checks
-// that it has them: a file that cannot keep them is not replaced.
-bool TakeOverAttributes(int fd, const struct stat& old) {
+// What of the old file the new one must keep: who may do what with it.
+struct OldFile {
+  struct stat st;
+  ExtendedAttributes attributes;  // its access control list among them
+};
+
+// Gives the temporary file the old file's owner, group, extended attributes
+// and mode, and checks that it has them: a file that cannot keep them is not
+// replaced, so that no one gains or loses a right to it.
+bool TakeOverAttributes(int fd, const OldFile& old) {
   // Owner first: changing it clears the set-user-ID and set-group-ID bits.
-  if (fchown(fd, old.st_uid, old.st_gid) != 0) {
+  if (fchown(fd, old.st.st_uid, old.st.st_gid) != 0) {
     // Only a privileged user can give a file away; anyone may still pick
     // one of their own groups.
-    if (fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) return false;
+    if (fchown(fd, static_cast<uid_t>(-1), old.st.st_gid) != 0) return false;
   }
-  if (fchmod(fd, old.st_mode & 07777) != 0) return false;
+  // The access control list before the mode: setting the list changes the
+  // group bits, and the old mode's group bits are the list's mask.
+  if (!GiveExtendedAttributes(fd, old.attributes)) return false;
+  if (fchmod(fd, old.st.st_mode & 07777) != 0) return false;
   struct stat now;
-  return fstat(fd, &now) == 0 && now.st_uid == old.st_uid && now.st_gid == old.st_gid &&
-         (now.st_mode & 07777) == (old.st_mode & 07777);
+  return fstat(fd, &now) == 0 && now.st_uid == old.st.st_uid && now.st_gid == old.st.st_gid &&
+         (now.st_mode & 07777) == (old.st.st_mode & 07777) &&
+         HasExtendedAttributes(fd, old.attributes);
 }
 
 // Writes the temporary file completely, with the final attributes, to disk.
 bool FillTemporary(FileDescriptor& fd, std::initializer_list<std::string_view> content,
-                   const struct stat* old) {
+                   const OldFile* old) {
   if (!WriteAll(fd.get(), content)) return false;
   if (old != nullptr && !TakeOverAttributes(fd.get(), *old)) return false;
   return fsync(fd.get()) == 0;
@@ -191,7 +209,7 @@ int CreateNamed(const std::string& directory, const std::string& base, mode_t mo
 // on disk, under a temporary name (in `temporary`). On failure nothing is
 // left behind.
 bool WriteTemporary(const std::string& directory, const std::string& base,
-                    std::initializer_list<std::string_view> content, const struct stat* old,
+                    std::initializer_list<std::string_view> content, const OldFile* old,
                     std::string& temporary) {
   // A new file takes the usual mode less the umask; an old file's contents
   // stay private until the temporary has the old file's mode.
@@ -220,19 +238,71 @@ void SyncDirectory(const std::string& directory) {
 
 }  // namespace
 
+namespace {
+
+// A symbolic link whose target is missing: the name is there, the file not.
+bool IsDanglingLink(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// Opened for reading as the settings are read: non-blocking, so that a FIFO
+// without a writer (or a device) cannot hold the start up. The outcome of a
+// failure, -1 otherwise.
+int OpenForReading(const std::string& path, ReadResult& failure) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd >= 0) return fd;
+  if (errno == ENOENT || errno == ENOTDIR) {
+    failure = IsDanglingLink(path) ? ReadResult::kFailed : ReadResult::kAbsent;
+  } else {
+    failure = errno == ENXIO ? ReadResult::kNotRegular : ReadResult::kFailed;
+  }
+  return -1;
+}
+
+ReadResult KindOf(const struct stat& st) {
+  if (S_ISDIR(st.st_mode)) return ReadResult::kFailed;
+  return S_ISREG(st.st_mode) ? ReadResult::kRead : ReadResult::kNotRegular;
+}
+
+std::string LinkTarget(const std::string& path) {
+  char target[PATH_MAX];
+  const ssize_t length = readlink(path.c_str(), target, sizeof target);
+  return length > 0 ? std::string(target, static_cast<std::size_t>(length)) : std::string("?");
+}
+
+}  // namespace
+
+ReadResult ProbeFile(const std::string& path, std::string* why) {
+  std::string reason;
+  ReadResult result = ReadResult::kRead;
+  FileDescriptor fd(OpenForReading(path, result));
+  const int error = errno;
+  struct stat st;
+  if (fd.get() < 0) {
+    const bool dangling = result == ReadResult::kFailed && IsDanglingLink(path);
+    reason = dangling ? "it is a symbolic link to " + LinkTarget(path) + ", which does not exist"
+                      : std::strerror(error);
+  } else if (fstat(fd.get(), &st) != 0) {
+    result = ReadResult::kFailed;
+    reason = std::strerror(errno);
+  } else {
+    result = KindOf(st);
+    if (S_ISDIR(st.st_mode)) reason = "it is a folder";
+    if (result == ReadResult::kNotRegular) reason = "it is a FIFO, socket or device";
+  }
+  if (why != nullptr) *why = reason;
+  return result;
+}
+
 ReadResult ReadWholeFile(const std::string& path, std::string& content) {
   content.clear();
-  // Non-blocking, so that a FIFO without a writer (or a device) cannot hold
-  // the start up; only a regular file or a directory gets any further.
-  FileDescriptor fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (fd.get() < 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return ReadResult::kAbsent;
-    return errno == ENXIO ? ReadResult::kNotRegular : ReadResult::kFailed;
-  }
+  ReadResult failure = ReadResult::kFailed;
+  FileDescriptor fd(OpenForReading(path, failure));
+  if (fd.get() < 0) return failure;
   struct stat st;
   if (fstat(fd.get(), &st) != 0) return ReadResult::kFailed;
-  if (S_ISDIR(st.st_mode)) return ReadResult::kFailed;
-  if (!S_ISREG(st.st_mode)) return ReadResult::kNotRegular;
+  if (KindOf(st) != ReadResult::kRead) return KindOf(st);
   content.reserve(static_cast<std::string::size_type>(st.st_size));
   char chunk[65536];
   for (;;) {
@@ -254,19 +324,49 @@ struct Replacement {
   std::optional<struct stat> old;  // nothing: there is no file yet
 };
 
+// The file attributes (chattr) of `path`: 0 where it has none, or the file
+// system keeps none.
+long FileFlags(const std::string& path) {
+  int flags = 0;
+#ifdef FS_IOC_GETFLAGS
+  FileDescriptor fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (fd.get() < 0 || ioctl(fd.get(), FS_IOC_GETFLAGS, &flags) != 0) flags = 0;
+#else
+  (void)path;
+#endif
+  return flags;
+}
+
+// Whether a new file in the folder could be renamed over the target, or
+// removed again when that fails. An append-only or immutable folder lets a
+// file be made (and linked) but never renamed nor removed: there a
+// temporary file would stay for good, so none is made.
+bool MayRenameOver(const Replacement& r) {
+#if defined(FS_APPEND_FL) && defined(FS_IMMUTABLE_FL)
+  constexpr long kFixed = FS_APPEND_FL | FS_IMMUTABLE_FL;
+  if ((FileFlags(r.directory) & kFixed) != 0) return false;
+  if (r.old && (FileFlags(r.target) & kFixed) != 0) return false;
+#else
+  (void)r;
+#endif
+  return true;
+}
+
 std::optional<Replacement> CheckedReplacement(const std::string& path) {
   Replacement r;
   if (path.empty() || !ResolveTarget(path, r.target)) return std::nullopt;
   struct stat old;
   if (stat(r.target.c_str(), &old) == 0) {
     if (!S_ISREG(old.st_mode) || !MayWrite(r.target, old)) return std::nullopt;
+    // Only a privileged user can give the new file another's name as owner.
+    if (old.st_uid != geteuid() && geteuid() != 0) return std::nullopt;
     r.old = old;
   } else if (errno != ENOENT) {
     return std::nullopt;
   }
   r.directory = DirectoryOf(r.target);
   r.base = r.target.substr(r.target.rfind('/') + 1);
-  if (r.base.empty() || !WritableDirectory(r.directory)) return std::nullopt;
+  if (r.base.empty() || !WritableDirectory(r.directory) || !MayRenameOver(r)) return std::nullopt;
   return r;
 }
 
@@ -282,9 +382,16 @@ bool ReplaceFileAtomically(const std::string& path,
                            std::initializer_list<std::string_view> content) {
   const std::optional<Replacement> r = CheckedReplacement(path);
   if (!r) return false;
+  std::optional<OldFile> old;
+  if (r->old) {
+    std::optional<ExtendedAttributes> attributes = ExtendedAttributesOf(r->target);
+    // Rights that cannot be read cannot be kept.
+    if (!attributes) return false;
+    old = OldFile{*r->old, std::move(*attributes)};
+  }
   RemoveStaleTemporaries(r->directory, r->base);
   std::string temporary;
-  if (!WriteTemporary(r->directory, r->base, content, r->old ? &*r->old : nullptr, temporary)) {
+  if (!WriteTemporary(r->directory, r->base, content, old ? &*old : nullptr, temporary)) {
     return false;
   }
   if (rename(temporary.c_str(), r->target.c_str()) != 0) {

@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace lorvex::places {
@@ -36,12 +38,27 @@ std::string ConfigHome() {
 }
 
 // mkdir -p, new folders private to the user as the base directory rules ask.
-void MakeFolders(const std::string& folder) {
+// Empty when the folder is there, else why it is not.
+std::string MakeFolders(const std::string& folder) {
+  int error = 0;
   for (std::string::size_type slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
     const std::string part = folder.substr(0, slash);
-    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return;
-    if (slash == std::string::npos) return;
+    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
+      error = errno;
+      break;
+    }
+    if (slash == std::string::npos) break;
   }
+  struct stat st;
+  if (stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return std::string();
+  if (error == 0) error = errno == 0 || errno == EEXIST ? ENOTDIR : errno;
+  return std::strerror(error);
+}
+
+// One line for the user who wonders why the settings do not apply.
+void Tell(const std::string& line) {
+  std::fprintf(stderr, "Lorvex: %s\n", line.c_str());
+  std::fflush(stderr);
 }
 
 }  // namespace
@@ -61,9 +78,18 @@ bool CanCreateFilesIn(const std::string& directory) {
 
 std::string UserSettingsFolder() {
   const std::string config_home = ConfigHome();
-  if (config_home.empty()) return std::string();
+  if (config_home.empty()) {
+    Tell(
+        "there is no settings folder (XDG_CONFIG_HOME, HOME and the user's home directory "
+        "name none); Lorvex uses the defaults");
+    return std::string();
+  }
   const std::string folder = config_home + "/lorvex";
-  MakeFolders(folder);
+  const std::string why = MakeFolders(folder);
+  if (!why.empty()) {
+    Tell("the settings folder " + folder + " cannot be made (" + why +
+         "); Lorvex uses the defaults");
+  }
   return folder;
 }
 

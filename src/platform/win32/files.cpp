@@ -44,6 +44,21 @@ bool IsAbsence(DWORD error) {
   return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
+// The system's own words for `error`, without the closing full stop.
+std::string SystemMessage(DWORD error) {
+  wchar_t* text = nullptr;
+  const DWORD length = ::FormatMessageW(
+      FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ALLOCATE_BUFFER,
+      nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::string message = length > 0 ? win32::Narrow(std::wstring_view(text, length)) : std::string();
+  ::LocalFree(text);
+  while (!message.empty() &&
+         std::string_view(" .\r\n").find(message.back()) != std::string_view::npos) {
+    message.pop_back();
+  }
+  return message.empty() ? "Windows error " + std::to_string(error) : message;
+}
+
 // The file a link or junction leads to, so that the link stays and its
 // target is replaced; the path itself where the system cannot tell.
 std::wstring FinalPath(const std::wstring& path) {
@@ -275,6 +290,31 @@ bool WriteTemporary(const Replacement& r, std::initializer_list<std::string_view
 }
 
 }  // namespace
+
+ReadResult ProbeFile(const std::string& path, std::string* why) {
+  const std::wstring wide = win32::WidePath(path);
+  FileHandle file(::CreateFileW(wide.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+  const DWORD error = ::GetLastError();
+  ReadResult result = ReadResult::kRead;
+  std::string reason;
+  if (!file.ok()) {
+    const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+    if (IsAbsence(error)) {
+      result = ReadResult::kAbsent;
+    } else {
+      result = ReadResult::kFailed;
+      const bool folder =
+          attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+      reason = folder ? "it is a folder" : SystemMessage(error);
+    }
+  } else if (::GetFileType(file.get()) != FILE_TYPE_DISK) {
+    result = ReadResult::kNotRegular;
+    reason = "it is a device or a pipe";
+  }
+  if (why != nullptr) *why = reason;
+  return result;
+}
 
 ReadResult ReadWholeFile(const std::string& path, std::string& content) {
   content.clear();

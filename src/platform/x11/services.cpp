@@ -14,13 +14,21 @@ float Screen::TwipsPerPixelX() { return x11::X().twips_per_pixel; }
 float Screen::TwipsPerPixelY() { return x11::X().twips_per_pixel; }
 
 std::string App::Path() {
-  // The executable's own directory, wherever it was started from.
+  // The executable's own directory, wherever it was started from; empty when
+  // it cannot be read (a path of 4096 bytes or more, no /proc): the current
+  // directory is never a stand-in for it.
   std::string path(4096, '\0');
-  const ssize_t length = readlink("/proc/self/exe", path.data(), path.size() - 1);
-  if (length <= 0) return ".";
-  path.resize(static_cast<std::size_t>(length));
+  for (;;) {
+    const ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
+    if (length <= 0) return std::string();
+    if (static_cast<std::size_t>(length) < path.size()) {
+      path.resize(static_cast<std::size_t>(length));
+      break;
+    }
+    path.resize(path.size() * 2);  // cut: read again with more room
+  }
   const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
+  if (path.front() != '/' || slash == std::string::npos) return std::string();
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
