@@ -116,6 +116,28 @@ TEST_F(WineSettings, AReadOnlyFileIsReadAndLeftAlone) {
   EXPECT_EQ(Leftovers(), std::vector<std::string>());
 }
 
+// A folder where the file should be: the start runs with the defaults and
+// says so on standard error (a program without a console: only when its
+// standard error goes somewhere, as here), naming the path as it is named.
+TEST_F(WineSettings, AnUnreadableFileGivesTheDefaultsAndOneLineSayingWhy) {
+  ASSERT_TRUE(server_.ok());
+  fs::create_directory(Settings());
+  const auto lorvex = Start();
+  const Window window = WaitForWindow(server_.display(), "Lorvex!");
+  ASSERT_NE(window, 0u) << lorvex->Stderr();
+  EXPECT_EQ(WindowRect(server_.display(), window).width, 266);
+  ASSERT_TRUE(WaitForFocus(server_.display(), window));
+  TapKeys(server_.display(), {"Escape"});
+  EXPECT_EQ(lorvex->WaitForExit(), 0);
+  const std::string line = "Lorvex: the settings file " + WindowsPath(Settings()) +
+                           " cannot be read (it is a folder); Lorvex uses the defaults";
+  const std::string error = lorvex->Stderr();
+  EXPECT_NE(error.find(line), std::string::npos) << "expected: " << line << "\ngot: " << error;
+  EXPECT_EQ(error.find(line), error.rfind(line)) << "one line, not one per setting";
+  EXPECT_TRUE(fs::is_directory(Settings()));
+  EXPECT_EQ(Leftovers(), std::vector<std::string>());
+}
+
 // A file of some size, so that its save takes a while, whose three values
 // are each written back differently: every key the start rewrites changes it.
 std::string KilledFile(const std::string& tail) {
