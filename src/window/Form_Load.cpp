@@ -39,6 +39,9 @@ void frmMain::Form_Load() {
     RaiseIntervalRefused(error);
   }
   SaveSettings();
+  // The three settings reach the file together, as one replacement, before
+  // the window shows (all nulls is the profile functions' own flush).
+  api::WritePrivateProfileStringA(nullptr, nullptr, nullptr, nullptr);
 
   DesktopDC = api::GetDC(api::GetDesktopWindow());
   api::SetWindowPos(hWnd(), api::HWND_TOPMOST, 0, 0, 0, 0,

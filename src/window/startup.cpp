@@ -1,7 +1,6 @@
 // The toolkit's start-up and event boundary, shared by every backend.
 #include <new>
 
-#include "platform/api.h"
 #include "platform/backend.h"
 #include "platform/runtime.h"
 #include "window/frmMain.h"
@@ -20,31 +19,13 @@ void RunEvent(Event&& event) {
   }
 }
 
-// The settings the load event wrote reach the file once it has ended, however
-// it ended: all of them in one replacement. All nulls is the profile
-// functions' own flush.
-struct ProfileFlush {
-  ProfileFlush() = default;
-  ProfileFlush(const ProfileFlush&) = delete;
-  ProfileFlush& operator=(const ProfileFlush&) = delete;
-  ~ProfileFlush() {
-    try {
-      api::WritePrivateProfileStringA(nullptr, nullptr, nullptr, nullptr);
-    } catch (...) {  // NOLINT(bugprone-empty-catch): nothing more to do
-    }
-  }
-};
-
 }  // namespace
 
 int RunStartUpObject() {
   frmMain form;
   RunEvent([&] {
     CreateForm(form, frmMain::Definition());
-    {
-      const ProfileFlush flush;
-      form.Form_Load();
-    }
+    form.Form_Load();
     backend::ShowForm(form);
   });
   return backend::RunMessageLoop(form);

@@ -30,24 +30,66 @@ void WriteFastSettings(const TestDirectory& directory) {
             Lines({"[System]", "IntervalTime=20", "ZoomRate=4", "ViewSize=8"}, "\n"));
 }
 
+// A chain of folders whose real path is `length` bytes or longer, reached
+// by a short path through relative symbolic links (a path handed to the
+// system, and a link's text, must stay under 4096 bytes). Removed again
+// from the bottom up, each part by a short path.
+class DeepFolder {
+ public:
+  DeepFolder(const std::filesystem::path& root, std::size_t length) : reach_(root) {
+    real_length_ = std::filesystem::canonical(root).string().size();
+    const std::string step(200, 'd');
+    while (real_length_ < length) {
+      std::filesystem::path chain;
+      for (int i = 0; i < 15 && real_length_ < length; ++i) {
+        chain /= step;
+        real_length_ += step.size() + 1;
+      }
+      std::filesystem::create_directories(reach_ / chain);
+      const std::filesystem::path shortcut = reach_ / ("to" + std::to_string(levels_.size()));
+      std::filesystem::create_directory_symlink(chain, shortcut);
+      levels_.push_back({reach_, *chain.begin(), shortcut});
+      reach_ = shortcut;
+    }
+  }
+  ~DeepFolder() {
+    std::error_code ignored;
+    std::filesystem::remove(reach_ / "lorvex", ignored);
+    for (auto level = levels_.rbegin(); level != levels_.rend(); ++level) {
+      std::filesystem::remove(level->shortcut, ignored);
+      std::filesystem::remove_all(level->base / level->first, ignored);
+    }
+  }
+  DeepFolder(const DeepFolder&) = delete;
+  DeepFolder& operator=(const DeepFolder&) = delete;
+  const std::filesystem::path& reach() const { return reach_; }  // the short path to it
+  std::size_t real_length() const { return real_length_; }
+
+ private:
+  struct Level {
+    std::filesystem::path base, first, shortcut;
+  };
+  std::filesystem::path reach_;
+  std::size_t real_length_ = 0;
+  std::vector<Level> levels_;
+};
+
 // Killed at any moment of its start, the program leaves the settings file as
-// it was or as one of its complete writes made it (each of the three keys is
-// one write, and each gives a file of the same meaning). A kill between
-// naming the finished temporary file and renaming it over the settings file
-// leaves that file behind; the next start that gets to the settings file
-// removes it, so they never pile up.
-TEST(X11Only, KilledDuringItsStartItLeavesACompleteFileAndNoTemporaryFile) {
+// it was or as its one save made it: never some of the keys. A long file
+// makes each write slow enough that kills land during it; they are spread
+// over the time a start here takes to save. A kill between naming the
+// finished temporary file and renaming it over the settings file leaves that
+// file behind; the next start that gets to the settings file removes it, so
+// they never pile up.
+TEST(X11Only, KilledDuringItsStartItLeavesTheOldOrTheNewFileAndNoTemporaryFile) {
   XServer server(/*with_window_manager=*/false);
   ASSERT_TRUE(server.ok());
   TestDirectory directory;
   const std::filesystem::path file = directory.app() / "Lorvex.ini";
-  const std::string old_file = "; mine\r\n[System]\r\nZoomRate=04\r";
-  const std::vector<std::string> complete = {
-      old_file,
-      "; mine\r\n[System]\r\nZoomRate=04\rIntervalTime=100\r\n",
-      "; mine\r\n[System]\r\nZoomRate=4\rIntervalTime=100\r\n",
-      "; mine\r\n[System]\r\nZoomRate=4\rIntervalTime=100\r\nViewSize=16\r\n",
-  };
+  const std::string comment = "; mine, " + std::string(2000000, 'x') + "\r\n";
+  const std::string old_file = comment + "[System]\r\nZoomRate=04\r";
+  const std::string new_file =
+      comment + "[System]\r\nZoomRate=4\rIntervalTime=100\r\nViewSize=16\r\n";
   auto temporaries = [&] {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(directory.app())) {
@@ -56,24 +98,33 @@ TEST(X11Only, KilledDuringItsStartItLeavesACompleteFileAndNoTemporaryFile) {
     }
     return names;
   };
+  // How long a start takes here until it has saved: the kills cover that.
+  WriteFile(file, old_file);
+  const auto started = std::chrono::steady_clock::now();
+  {
+    RunningProgram running(X11Program(), directory, server.name());
+    ASSERT_TRUE(WaitFor([&] { return ReadFile(file) == new_file; })) << running.Stderr();
+  }
+  const auto saved_after = std::chrono::duration_cast<std::chrono::microseconds>(
+      std::chrono::steady_clock::now() - started);
   const unsigned seed = std::random_device()();
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 random(seed);
-  std::uniform_int_distribution<int> moment_us(0, 40000);
-  int outcomes[4] = {};
+  std::uniform_int_distribution<long> moment_us(0, saved_after.count());
+  int outcomes[2] = {};
   std::size_t most_temporaries = 0;
   for (int kill = 0; kill < 200; ++kill) {
     WriteFile(file, old_file);
-    const int after_us = moment_us(random);
+    const long after_us = moment_us(random);
     {
       RunningProgram running(X11Program(), directory, server.name());
       std::this_thread::sleep_for(std::chrono::microseconds(after_us));
       running.Kill();
     }
     const std::string now = ReadFile(file);
-    const auto found = std::find(complete.begin(), complete.end(), now);
-    ASSERT_NE(found, complete.end()) << "killed after " << after_us << " us: " << now;
-    ++outcomes[found - complete.begin()];
+    ASSERT_TRUE(now == old_file || now == new_file)
+        << "killed after " << after_us << " us: " << now.substr(comment.size());
+    ++outcomes[now == new_file ? 1 : 0];
     for (const std::string& name : temporaries()) {
       EXPECT_EQ(name.rfind(".Lorvex.ini.tmp", 0), 0u) << name << ", killed after " << after_us;
     }
@@ -84,10 +135,39 @@ TEST(X11Only, KilledDuringItsStartItLeavesACompleteFileAndNoTemporaryFile) {
   RunningProgram running(X11Program(), directory, server.name());
   ASSERT_NE(WaitForWindow(server.display(), "Lorvex!"), 0u) << running.Stderr();
   running.Kill();
-  EXPECT_EQ(ReadFile(file), complete.back());
+  EXPECT_TRUE(ReadFile(file) == new_file) << "not saved";
   EXPECT_EQ(temporaries(), std::vector<std::string>{});
-  std::printf("old file %d, after one write %d, two %d, all three %d; at most %zu temporary\n",
-              outcomes[0], outcomes[1], outcomes[2], outcomes[3], most_temporaries);
+  std::printf("saved after %ld us; old file %d, new file %d; at most %zu temporary\n",
+              static_cast<long>(saved_after.count()), outcomes[0], outcomes[1], most_temporaries);
+}
+
+// The executable's own path, 4096 bytes or more, cannot be read: the
+// settings go to the user's folder, named on standard error, and the
+// current directory's Lorvex.ini is neither read nor written.
+TEST(X11Only, AnExecutablePathTooLongToReadUsesTheUsersFolder) {
+  XServer server(/*with_window_manager=*/false);
+  ASSERT_TRUE(server.ok());
+  TestDirectory directory;
+  const DeepFolder deep(directory.app(), 4096);
+  ASSERT_GE(deep.real_length(), 4096u);
+  std::filesystem::copy_file(X11Program().executable, deep.reach() / "lorvex");
+  ProgramUnderTest program = X11Program();
+  program.command = {(deep.reach() / "lorvex").string()};
+  // The program starts in log/, its current directory.
+  const std::string current = Lines({"[System]", "ZoomRate=4"}, "\n");
+  WriteFile(directory.log() / "Lorvex.ini", current);
+  const std::filesystem::path user_file = directory.config() / "lorvex" / "Lorvex.ini";
+  {
+    RunningProgram running(program, directory, server.name());
+    ASSERT_NE(WaitForWindow(server.display(), "Lorvex!"), 0u) << running.Stderr();
+    EXPECT_EQ(running.Stderr(),
+              "Lorvex: the folder of the executable cannot be found; the "
+              "settings file is " +
+                  user_file.string() + "\n");
+  }
+  EXPECT_EQ(ReadFile(directory.log() / "Lorvex.ini"), current);
+  EXPECT_EQ(ReadFile(user_file),
+            Lines({"[System]", "IntervalTime=100", "ZoomRate=8", "ViewSize=16"}, "\n"));
 }
 
 // A 300-digit value once pushed the file name, the range and the error
