@@ -160,11 +160,20 @@ std::string_view Unquote(std::string_view value) {
   return value;
 }
 
-// The file's own line end: that of its first line that has one (LF for a
-// text without any).
+// A text without any line end takes the system's own: Windows' editors and
+// tools expect CRLF there.
+#ifdef _WIN32
+constexpr std::string_view kSystemLineEnd = "\r\n";
+#else
+constexpr std::string_view kSystemLineEnd = "\n";
+#endif
+
+// The file's own line end: that of its first line that has one (the
+// system's for a text without any).
 std::string_view LineEndOf(std::string_view content) {
   const std::size_t at = content.find_first_of("\r\n");
-  if (at == std::string_view::npos || content[at] == '\n') return "\n";
+  if (at == std::string_view::npos) return kSystemLineEnd;
+  if (content[at] == '\n') return "\n";
   return at + 1 < content.size() && content[at + 1] == '\n' ? "\r\n" : "\r";
 }
 

@@ -39,7 +39,8 @@ bool IsWritableEntry(std::string_view section, std::string_view key, std::string
 //   comment lines that end it;
 // - a new section goes at the end of the text.
 // Every other byte stays as it was. A new line ends with the text's own line
-// end (that of its first line that has one; LF for a text without any); a
+// end (that of its first line that has one; for a text without any, CRLF
+// on Windows and LF elsewhere); a
 // last line without a line end gets one only when a line is added after it.
 std::string WithValue(std::string_view content, std::string_view section, std::string_view key,
                       std::string_view value);

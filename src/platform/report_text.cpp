@@ -19,6 +19,24 @@ std::size_t ClosingQuote(std::string_view report, std::size_t from) {
   return report.size();
 }
 
+bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// The byte position after the first `count` characters of `text`.
+std::size_t Characters(std::string_view text, std::size_t count) {
+  std::size_t at = 0;
+  for (; at < text.size() && count > 0; --count) {
+    ++at;
+    while (at < text.size() && IsContinuation(text[at])) ++at;
+  }
+  return at;
+}
+
+std::size_t CountCharacters(std::string_view text) {
+  std::size_t count = 0;
+  for (char c : text) count += !IsContinuation(c);
+  return count;
+}
+
 }  // namespace
 
 std::string ShortenValues(std::string_view report, std::size_t longest) {
@@ -31,11 +49,12 @@ std::string ShortenValues(std::string_view report, std::size_t longest) {
     const std::size_t end = ClosingQuote(report, begin);
     shortened.append(report.substr(at, begin - at));
     const std::string_view value = report.substr(begin, end - begin);
-    if (value.size() > longest && longest > kEllipsis.size()) {
+    const std::size_t characters = CountCharacters(value);
+    if (characters > longest && longest > kEllipsis.size()) {
       const std::size_t kept = longest - kEllipsis.size();
-      shortened.append(value.substr(0, kept - kept / 2));
+      shortened.append(value.substr(0, Characters(value, kept - kept / 2)));
       shortened.append(kEllipsis);
-      shortened.append(value.substr(value.size() - kept / 2));
+      shortened.append(value.substr(Characters(value, characters - kept / 2)));
     } else {
       shortened.append(value);
     }
@@ -46,37 +65,52 @@ std::string ShortenValues(std::string_view report, std::size_t longest) {
 }
 
 std::string WrapText(std::string_view text, std::size_t columns) {
-  if (columns == 0) columns = 1;
+  const int width = static_cast<int>(columns == 0 ? 1 : columns);
+  return WrapToWidth(
+      text, width, [](std::string_view piece) { return static_cast<int>(CountCharacters(piece)); });
+}
+
+std::string WrapToWidth(std::string_view text, int width,
+                        const std::function<int(std::string_view)>& width_of) {
   std::string wrapped;
-  std::size_t line = 0;  // characters on the current line
+  std::string line;
+  const auto end_line = [&] {
+    wrapped += line;
+    wrapped += '\n';
+    line.clear();
+  };
   std::size_t at = 0;
   while (at < text.size()) {
     if (text[at] == '\n') {
-      wrapped += '\n';
-      line = 0;
+      end_line();
       ++at;
       continue;
     }
     std::size_t end = text.find_first_of(" \n", at);
     if (end == std::string_view::npos) end = text.size();
     std::string_view word = text.substr(at, end - at);
-    if (line > 0 && line + 1 + word.size() > columns) {
-      wrapped += '\n';
-      line = 0;
-    } else if (line > 0) {
-      wrapped += ' ';
-      ++line;
+    if (!line.empty() && width_of(line + ' ' + std::string(word)) > width) {
+      end_line();
+    } else if (!line.empty()) {
+      line += ' ';
     }
-    while (word.size() > columns - line) {
-      wrapped.append(word.substr(0, columns - line));
-      wrapped += '\n';
-      word.remove_prefix(columns - line);
-      line = 0;
+    // A word wider than a line: as many whole characters as fit, at least one.
+    while (width_of(line + std::string(word)) > width) {
+      std::size_t fits = Characters(word, 1);
+      for (std::size_t next = fits; next < word.size();) {
+        next = fits + Characters(word.substr(fits), 1);
+        if (width_of(line + std::string(word.substr(0, next))) > width) break;
+        fits = next;
+      }
+      line.append(word.substr(0, fits));
+      word.remove_prefix(fits);
+      if (word.empty()) break;
+      end_line();
     }
-    wrapped.append(word);
-    line += word.size();
+    line.append(word);
     at = end < text.size() && text[end] == ' ' ? end + 1 : end;
   }
+  wrapped += line;
   return wrapped;
 }
 

@@ -3,17 +3,25 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
 namespace lorvex {
 
 // `report` with every quoted value (`= "..."`) longer than `longest`
-// characters cut to `longest`: its start, "...", its end.
+// characters cut to `longest`: its start, "...", its end. The text is UTF-8;
+// characters are counted and cut whole, never inside one.
 std::string ShortenValues(std::string_view report, std::size_t longest);
 
 // `text` broken into lines of at most `columns` characters: at blanks where
 // it can, inside a word longer than a line where it must.
 std::string WrapText(std::string_view text, std::size_t columns);
+
+// The same by display width: lines no wider than `width` as `width_of`
+// measures a piece of the UTF-8 text; a character is never split, and a
+// line holds at least one.
+std::string WrapToWidth(std::string_view text, int width,
+                        const std::function<int(std::string_view)>& width_of);
 
 }  // namespace lorvex

@@ -30,6 +30,10 @@ const ShortenCase kShortenCases[] = {
     {"ValueAtTheEnd", "A = \"123456789\"", 5, "A = \"1...9\""},
     {"UnclosedValue", "A = \"123456789", 5, "A = \"1...9"},
     {"NoValue", "Out of memory (run-time error 7).", 3, "Out of memory (run-time error 7)."},
+    // UTF-8: characters counted and cut whole, never a byte of one.
+    {"WholeCharacters", "A = \"\u00e4\u00e4\u00e4\u00e4\u8a2d\u5b9a\u8a2d\"", 5,
+     "A = \"\u00e4...\u8a2d\""},
+    {"ShortUtf8ValueKept", "A = \"gr\u00f6\u00dfer\"", 6, "A = \"gr\u00f6\u00dfer\""},
 };
 
 class ReportShorten : public ::testing::TestWithParam<ShortenCase> {};
@@ -54,7 +58,15 @@ const WrapCase kWrapCases[] = {
     {"LongWordBrokenWhereItMust", "x /very/long/path/Lorvex.ini: y", 10,
      "x\n/very/long\n/path/Lorv\nex.ini: y"},
     {"LineEndsKept", "aaa\nbbb ccc", 20, "aaa\nbbb ccc"},
+    {"Utf8CountedByCharacters", "gr\u00f6\u00dfer \u8a2d\u5b9a\u8a2d\u5b9a", 4,
+     "gr\u00f6\u00df\ner\n\u8a2d\u5b9a\u8a2d\u5b9a"},
 };
+
+std::size_t CharacterCount(const std::string& text) {
+  std::size_t count = 0;
+  for (char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return count;
+}
 
 class ReportWrap : public ::testing::TestWithParam<WrapCase> {};
 
@@ -63,10 +75,27 @@ TEST_P(ReportWrap, NoLineLongerThanTheColumns) {
   const std::string wrapped = WrapText(c.text, c.columns);
   EXPECT_EQ(wrapped, c.wrapped);
   std::istringstream lines(wrapped);
-  for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), c.columns) << line;
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_LE(CharacterCount(line), c.columns) << line;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReportWrap, ::testing::ValuesIn(kWrapCases), CaseName());
+
+// By display width, as the dialog measures: a CJK character two columns wide,
+// never split; one wider than the line still gets a line of its own.
+TEST(ReportWrapToWidth, WideCharactersWholeAndByTheirWidth) {
+  const auto width_of = [](std::string_view text) {
+    int width = 0;
+    for (char c : text) {
+      const auto byte = static_cast<unsigned char>(c);
+      width += byte < 0x80 ? 1 : (byte >= 0xE0 ? 2 : 0);  // a 3-byte lead is CJK here
+    }
+    return width;
+  };
+  EXPECT_EQ(WrapToWidth("ab \u8a2d\u5b9a\u8a2d", 4, width_of), "ab\n\u8a2d\u5b9a\n\u8a2d");
+  EXPECT_EQ(WrapToWidth("\u8a2d\u5b9a", 1, width_of), "\u8a2d\n\u5b9a");
+}
 
 }  // namespace
 }  // namespace lorvex::testing

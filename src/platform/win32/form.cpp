@@ -9,6 +9,7 @@
 #include "platform/win32/key_latches.h"
 #include "platform/win32/native.h"
 #include "platform/win32/resource.h"
+#include "platform/win32/wide.h"
 
 namespace lorvex::win32 {
 namespace {
@@ -60,7 +61,7 @@ LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wparam, LPARAM lpara
     default:
       break;
   }
-  return ::DefWindowProcA(window, message, wparam, lparam);
+  return ::DefWindowProcW(window, message, wparam, lparam);
 }
 
 DWORD FormStyle(const FormDesign& design) {
@@ -159,7 +160,9 @@ void KeysLeaveWith(HWND new_focus) {
 }
 
 void RegisterWindowClasses(HINSTANCE instance) {
-  WNDCLASSEXA form{};
+  // A Unicode window class, so that the caption is never narrowed to the
+  // ANSI code page.
+  WNDCLASSEXW form{};
   form.cbSize = sizeof form;
   form.lpfnWndProc = FormProc;
   form.hInstance = instance;
@@ -171,8 +174,8 @@ void RegisterWindowClasses(HINSTANCE instance) {
                                                  ::GetSystemMetrics(SM_CYSMICON), 0));
   form.hCursor = ::LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
   form.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
-  form.lpszClassName = kFormClass;
-  ::RegisterClassExA(&form);
+  form.lpszClassName = kFormClassW;
+  ::RegisterClassExW(&form);
 
   WNDCLASSEXA view{};
   view.cbSize = sizeof view;
@@ -199,11 +202,11 @@ void CreateNativeForm(Form& form, const WindowDefinition& definition) {
   n.form = &form;
   // Made at the client size, then sized around it once the window's own DPI
   // and style are known.
-  n.form_window = ::CreateWindowExA(0, win32::kFormClass, form.Caption().c_str(),
+  n.form_window = ::CreateWindowExW(0, win32::kFormClassW, win32::Widen(form.Caption()).c_str(),
                                     win32::FormStyle(definition.form), CW_USEDEFAULT, CW_USEDEFAULT,
                                     win32::ClampedPixels(form.ClientWidth()),
                                     win32::ClampedPixels(form.ClientHeight()), nullptr, nullptr,
-                                    ::GetModuleHandleA(nullptr), nullptr);
+                                    ::GetModuleHandleW(nullptr), nullptr);
   if (n.form_window == nullptr) win32::RaiseWindowsFailure("frmMain: the window was not made");
   FormSizeChanged(form);
   win32::CreatePictureBox(n, form.view());

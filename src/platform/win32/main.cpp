@@ -8,6 +8,11 @@
 #include "platform/backend.h"
 #include "platform/command_line.h"
 #include "platform/win32/native.h"
+#include "platform/win32/wide.h"
+
+// clang-format off: after windows.h
+#include <shellapi.h>
+// clang-format on
 
 namespace {
 
@@ -21,14 +26,19 @@ void Tell(DWORD which, const std::string& text, UINT icon) {
       ::WriteFile(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr)) {
     return;
   }
-  ::MessageBoxA(nullptr, text.c_str(), "Lorvex", MB_OK | icon);
+  ::MessageBoxW(nullptr, lorvex::win32::Widen(text).c_str(), L"Lorvex", MB_OK | icon);
 }
 
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+  // The wide command line, so that no argument is narrowed to the ANSI code page.
   std::vector<std::string> arguments;
-  for (int i = 1; i < __argc; ++i) arguments.emplace_back(__argv[i]);
+  int count = 0;
+  if (LPWSTR* wide = ::CommandLineToArgvW(::GetCommandLineW(), &count)) {
+    for (int i = 1; i < count; ++i) arguments.push_back(lorvex::win32::Narrow(wide[i]));
+    ::LocalFree(wide);
+  }
   const lorvex::CommandLineAnswer answer = lorvex::ReadCommandLine(arguments);
   if (!answer.start) {
     Tell(STD_OUTPUT_HANDLE, answer.output, MB_ICONINFORMATION);

@@ -20,7 +20,7 @@
 namespace lorvex::win32 {
 
 inline constexpr UINT_PTR kTimerId = 1;
-inline constexpr char kFormClass[] = "LorvexForm";
+inline constexpr wchar_t kFormClassW[] = L"LorvexForm";
 inline constexpr char kPictureBoxClass[] = "LorvexPictureBox";
 
 struct Native {

@@ -5,6 +5,7 @@
 #include "platform/report_text.h"
 #include "platform/runtime.h"
 #include "platform/win32/native.h"
+#include "platform/win32/wide.h"
 
 namespace lorvex {
 namespace {
@@ -38,20 +39,26 @@ float Screen::Height() {
 }
 
 std::string App::Path() {
-  std::string path(MAX_PATH, '\0');
+  // Grown until the whole path fits: a path is not limited to MAX_PATH.
+  std::wstring path(MAX_PATH, L'\0');
   for (;;) {
     const DWORD length =
-        ::GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length == 0) return std::string();  // unknown: the caller must not guess
     if (length < path.size()) {
       path.resize(length);
       break;
     }
-    path.resize(path.size() * 2);  // a long path was cut: try a larger buffer
+    if (path.size() >= 32768) return std::string();  // longer than any Windows path
+    path.resize(path.size() * 2);
   }
-  const std::size_t slash = path.find_last_of('\\');
-  if (slash == std::string::npos) return path;
+  // A long path comes back as \\?\C:\...; the settings path is built from
+  // it as from any other (the file functions add the prefix again).
+  if (path.rfind(L"\\\\?\\", 0) == 0 && path.size() > 6 && path[5] == L':') path.erase(0, 4);
+  const std::size_t slash = path.find_last_of(L'\\');
+  if (slash == std::wstring::npos) return std::string();
   // "C:\" keeps its backslash: "C:" alone would mean the drive's current directory.
-  return path.substr(0, slash > 0 && path[slash - 1] == ':' ? slash + 1 : slash);
+  return win32::Narrow(path.substr(0, slash > 0 && path[slash - 1] == L':' ? slash + 1 : slash));
 }
 
 }  // namespace lorvex
@@ -78,10 +85,11 @@ constexpr std::size_t kDialogValueCharacters = 60;
   }
   const HWND owner =
       n.form_window != nullptr && ::IsWindowVisible(n.form_window) ? n.form_window : nullptr;
-  // MessageBoxA wraps the text to the screen itself; a long value is
+  // MessageBoxW wraps the text to the screen itself; a long value is
   // shortened for it as for the X11 dialog (standard error has it whole).
-  const std::string shown = ShortenValues(report, kDialogValueCharacters);
-  ::MessageBoxA(owner, shown.c_str(), "Lorvex!", MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+  // The report is UTF-8 (a path may hold any character): shown wide.
+  const std::wstring shown = win32::Widen(ShortenValues(report, kDialogValueCharacters));
+  ::MessageBoxW(owner, shown.c_str(), L"Lorvex!", MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
   ::ExitProcess(1);
 }
 

@@ -1,5 +1,6 @@
 // The toolkit's error report: the text on standard error and in a small
-// modal dialog with an OK button, then exit status 1.
+// modal dialog with an OK button, then exit status 1. The dialog draws the
+// UTF-8 report with Xft in the user's fonts (dialog_font.h).
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
@@ -7,12 +8,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/backend.h"
 #include "platform/report_text.h"
 #include "platform/runtime.h"
+#include "platform/x11/dialog_font.h"
 #include "platform/x11/native_form.h"
 
 namespace lorvex::x11 {
@@ -28,21 +31,25 @@ constexpr int kFewestCharacters = 16;
 struct Dialog {
   Window window = 0;
   GC gc = nullptr;
-  XFontStruct* font = nullptr;
+  std::unique_ptr<DialogFont> font;
+  XftDraw* draw = nullptr;
+  XftColor black{};
   std::vector<std::string> lines;
   int width = 0, height = 0, line_height = 0;
   XRectangle button{};
 };
 
-// The report in lines that fit the screen: at most kLineCharacters, fewer
-// on a narrow screen; a value longer than a line is shortened in the middle
-// (standard error has it whole).
-std::vector<std::string> DialogLines(const std::string& report, const XFontStruct& font) {
-  const int character = std::max(1, static_cast<int>(font.max_bounds.width));
-  const int room = (X().width - 2 * kMargin - kScreenAllowance) / character;
-  const std::size_t columns =
-      std::min(kLineCharacters, static_cast<std::size_t>(std::max(room, kFewestCharacters)));
-  const std::string text = WrapText(ShortenValues(report, columns - 2), columns);
+// The report in lines that fit the screen: at most kLineCharacters digits
+// wide, less on a narrow screen, wrapped by their drawn width; a value
+// longer than a line is shortened in the middle (standard error has it whole).
+std::vector<std::string> DialogLines(const std::string& report, const DialogFont& font) {
+  const int digit = std::max(1, font.Width("0"));
+  const int room = X().width - 2 * kMargin - kScreenAllowance;
+  const int width =
+      std::clamp(room, kFewestCharacters * digit, static_cast<int>(kLineCharacters) * digit);
+  const std::size_t columns = static_cast<std::size_t>(std::max(width / digit, kFewestCharacters));
+  const std::string text = WrapToWidth(ShortenValues(report, columns - 2), width,
+                                       [&](std::string_view piece) { return font.Width(piece); });
   std::vector<std::string> lines;
   std::size_t at = 0;
   while (at <= text.size()) {
@@ -54,14 +61,12 @@ std::vector<std::string> DialogLines(const std::string& report, const XFontStruc
   return lines;
 }
 
-int TextWidth(const Dialog& dialog, const std::string& text) {
-  return XTextWidth(dialog.font, text.c_str(), static_cast<int>(text.size()));
-}
+int TextWidth(const Dialog& dialog, const std::string& text) { return dialog.font->Width(text); }
 
 void Layout(Dialog& dialog) {
   int widest = std::min(200, X().width - 2 * kMargin);
   for (const std::string& line : dialog.lines) widest = std::max(widest, TextWidth(dialog, line));
-  dialog.line_height = dialog.font->ascent + dialog.font->descent + 3;
+  dialog.line_height = dialog.font->ascent() + dialog.font->descent() + 3;
   dialog.width = widest + 2 * kMargin;
   const int text_height = static_cast<int>(dialog.lines.size()) * dialog.line_height;
   dialog.height = kMargin + text_height + kMargin + kButtonHeight + kMargin;
@@ -103,9 +108,9 @@ void SetDialogHints(const Dialog& dialog) {
 
 bool OpenDialog(Dialog& dialog, const std::string& report) {
   Connection& c = X();
+  dialog.font = std::make_unique<DialogFont>(c.display, c.screen, report + "OK");
+  if (!dialog.font->ok()) return false;
   dialog.gc = XCreateGC(c.display, c.root, 0, nullptr);
-  dialog.font = XQueryFont(c.display, XGContextFromGC(dialog.gc));
-  if (dialog.font == nullptr) return false;
   dialog.lines = DialogLines(report, *dialog.font);
   Layout(dialog);
   XSetWindowAttributes attributes{};
@@ -117,6 +122,13 @@ bool OpenDialog(Dialog& dialog, const std::string& report) {
                     static_cast<unsigned>(dialog.width), static_cast<unsigned>(dialog.height), 0,
                     c.depth, InputOutput, c.visual, CWBackPixel | CWEventMask, &attributes);
   SetDialogHints(dialog);
+  const Colormap colormap = DefaultColormap(c.display, c.screen);
+  dialog.draw = XftDrawCreate(c.display, dialog.window, c.visual, colormap);
+  const XRenderColor black{0, 0, 0, 0xFFFF};
+  if (dialog.draw == nullptr ||
+      !XftColorAllocValue(c.display, c.visual, colormap, &black, &dialog.black)) {
+    return false;
+  }
   XMapRaised(c.display, dialog.window);
   return true;
 }
@@ -124,10 +136,9 @@ bool OpenDialog(Dialog& dialog, const std::string& report) {
 void DrawDialog(const Dialog& dialog) {
   Display* d = X().display;
   const Window w = dialog.window;
-  XSetForeground(d, dialog.gc, PixelOf(0x000000));
-  int y = kMargin + dialog.font->ascent;
+  int y = kMargin + dialog.font->ascent();
   for (const std::string& line : dialog.lines) {
-    XDrawString(d, w, dialog.gc, kMargin, y, line.c_str(), static_cast<int>(line.size()));
+    dialog.font->Draw(dialog.draw, dialog.black, kMargin, y, line);
     y += dialog.line_height;
   }
   const XRectangle& b = dialog.button;
@@ -135,10 +146,9 @@ void DrawDialog(const Dialog& dialog) {
   XFillRectangle(d, w, dialog.gc, b.x, b.y, b.width, b.height);
   XSetForeground(d, dialog.gc, PixelOf(0xD77800));  // the default button's blue edge
   XDrawRectangle(d, w, dialog.gc, b.x, b.y, b.width - 1u, b.height - 1u);
-  XSetForeground(d, dialog.gc, PixelOf(0x000000));
   const int text_x = b.x + (b.width - TextWidth(dialog, "OK")) / 2;
-  const int text_y = b.y + (b.height + dialog.font->ascent - dialog.font->descent) / 2;
-  XDrawString(d, w, dialog.gc, text_x, text_y, "OK", 2);
+  const int text_y = b.y + (b.height + dialog.font->ascent() - dialog.font->descent()) / 2;
+  dialog.font->Draw(dialog.draw, dialog.black, text_x, text_y, "OK");
 }
 
 bool InButton(const Dialog& dialog, int x, int y) {

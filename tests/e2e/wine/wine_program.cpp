@@ -98,11 +98,8 @@ const ProgramUnderTest& WineProgram() {
     p.executable = LORVEX_WINDOWS_EXE;
     p.command = {"wine", "{exe}"};
     p.environment = WineEnvironment();
-    // WritePrivateProfileStringA writes Windows line ends.
+    // A new settings file has Windows line ends on Windows.
     p.line_end = "\r\n";
-    // Wine's profile functions rewrite the whole file, leaving out blank
-    // lines, where Windows edits it in place.
-    p.keeps_blank_lines = false;
     // The error report is a MessageBoxA captioned like the window; the
     // harness finds only shown windows, so the hidden form is not taken for it.
     p.error_dialog_title = "Lorvex!";
@@ -131,6 +128,12 @@ std::string WindowsPath(const fs::path& path) {
     if (c == '/') c = '\\';
   }
   return text;
+}
+
+void KeepWineRunning(const std::string& display_name) {
+  // -p: no shutdown once the last program has ended; the suite's -k ends it.
+  EXPECT_EQ(RunTool({kWineServer, "-p"}, display_name, WineEnvironment()), 0);
+  EXPECT_EQ(RunTool({"wine", "cmd", "/c", "exit"}, display_name, WineEnvironment()), 0);
 }
 
 fs::path WinePrefix() { return kPrefix; }

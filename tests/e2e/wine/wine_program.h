@@ -16,6 +16,11 @@ const ProgramUnderTest& WineProgram();
 // The environment every Wine process of the suite runs with.
 std::vector<std::string> WineEnvironment();
 
+// Starts the prefix's Wine server and system processes for a test on
+// `display_name` outside any program's process group, kept until the test
+// ends: a program killed then takes only itself, not the server with it.
+void KeepWineRunning(const std::string& display_name);
+
 // The suite's Wine prefix.
 std::filesystem::path WinePrefix();
 

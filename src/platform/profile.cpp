@@ -1,11 +1,12 @@
-// The kernel32 profile functions where there is no kernel32: the ini layer
-// gives their results. Only what the system asks of them is offered: a null
-// section or key (which would list names or delete entries on Windows) reads
-// as absent and is refused for writing. A settings file that is a FIFO,
-// socket or device is the one failure reported here: Windows has no such
-// file, and running on silently with the defaults would hide it. A file
-// that is there but cannot be read gives the defaults, as on Windows, with
-// one line on standard error that says why.
+// The profile functions through the ini layer, on every system: Windows'
+// own (kernel32) promise no atomic save and pass paths through the ANSI code
+// page, so neither system uses them. Paths and texts are UTF-8. Only what the
+// system asks of them is offered: a null section or key (which would list
+// names or delete entries on Windows) reads as absent and is refused for
+// writing. A settings file that is a FIFO, socket or device is the one
+// failure reported here: running on silently with the defaults would hide it.
+// A file that is there but cannot be read gives the defaults, as Windows'
+// own functions do, with one line on standard error that says why.
 //
 // Writes are kept and reach the file together, as one replacement, when
 // they are flushed: with all four arguments null (Windows' own way of
