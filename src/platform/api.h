@@ -39,6 +39,12 @@ inline constexpr std::int32_t VK_LEFT = 37;
 inline constexpr std::int32_t VK_UP = 38;
 inline constexpr std::int32_t VK_RIGHT = 39;
 inline constexpr std::int32_t VK_DOWN = 40;
+// Letters are their upper-case character codes; a backend reports a key by
+// its place on the keyboard where the layout has no Latin letters.
+inline constexpr std::int32_t VK_C = 'C';
+inline constexpr std::int32_t VK_D = 'D';
+inline constexpr std::int32_t VK_P = 'P';
+inline constexpr std::int32_t VK_R = 'R';
 inline constexpr std::int32_t VK_NUMPAD2 = 98;
 inline constexpr std::int32_t VK_NUMPAD4 = 100;
 inline constexpr std::int32_t VK_NUMPAD6 = 102;
@@ -57,6 +63,12 @@ inline constexpr std::int32_t SM_YVIRTUALSCREEN = 77;
 inline constexpr std::int32_t SM_CXVIRTUALSCREEN = 78;
 inline constexpr std::int32_t SM_CYVIRTUALSCREEN = 79;
 
+// A colour as GetPixel gives it: red in the low byte, then green and blue.
+using COLORREF = std::uint32_t;
+inline constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
+
+inline constexpr std::uint32_t CF_UNICODETEXT = 13;
+
 inline constexpr int kKeyboardStateSize = 256;
 inline constexpr std::uint8_t kKeyDown = 0x80;
 
@@ -74,11 +86,22 @@ void mouse_event(std::int32_t dwFlags, std::int32_t dx, std::int32_t dy, std::in
                  std::int32_t dwExtraInfo);
 Handle SetFocus(Handle hWnd);
 std::int32_t GetSystemMetrics(std::int32_t nIndex);  // 0 for an index a backend does not serve
+// The clipboard, in the order Windows asks for: open (owned by a window of
+// the program), empty (the program becomes its owner), set, close. One
+// difference: SetClipboardData takes the text itself, NUL-terminated, where
+// Windows takes a global memory handle holding it; the core has no memory
+// calls, so the backend makes that handle.
+std::int32_t OpenClipboard(Handle hWndNewOwner);
+std::int32_t EmptyClipboard();
+Handle SetClipboardData(std::uint32_t uFormat, const char16_t* text);  // 0 on failure
+std::int32_t CloseClipboard();
 
 // gdi32
 std::int32_t StretchBlt(Handle hdc, std::int32_t x, std::int32_t y, std::int32_t nWidth,
                         std::int32_t nHeight, Handle hSrcDC, std::int32_t xSrc, std::int32_t ySrc,
                         std::int32_t nSrcWidth, std::int32_t nSrcHeight, std::int32_t dwRop);
+// The colour of one pixel of the device context's image; CLR_INVALID outside it.
+COLORREF GetPixel(Handle hdc, std::int32_t x, std::int32_t y);
 
 // kernel32
 std::int32_t GetPrivateProfileStringA(const char* lpApplicationName, const char* lpKeyName,

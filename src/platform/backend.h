@@ -19,6 +19,8 @@ void CreateNativeForm(Form& form, const WindowDefinition& definition);
 // A property changed; the value is already stored in the object.
 // FormSizeChanged: the client size; the backend sizes the window around it.
 void FormSizeChanged(Form& form);
+// FormCaptionChanged: the title bar shows the new caption.
+void FormCaptionChanged(Form& form);
 void TimerChanged(Timer& timer);
 void PictureBoxChanged(PictureBox& view);
 void ShapeChanged(Shape& box);

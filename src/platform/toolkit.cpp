@@ -80,6 +80,11 @@ void PictureBox::Cls() { backend::PictureBoxCls(*this); }
 void PictureBox::Refresh() { backend::PictureBoxRefresh(*this); }
 
 Handle Form::hWnd() const { return backend::FormHwnd(*this); }
+void Form::SetCaption(const char* text) {
+  if (caption_ == text) return;
+  caption_ = text;  // keeps its room: a caption of the same length or shorter allocates nothing
+  backend::FormCaptionChanged(*this);
+}
 void Form::SetClientWidth(float pixels) {
   RequireSize(pixels, "frmMain.ClientWidth");
   client_width_ = pixels;
@@ -96,6 +101,8 @@ void CreateForm(Form& form, const WindowDefinition& definition) {
   const float ty = Screen::TwipsPerPixelY();
   // Controls are placed in pixels (ScaleMode 3); the design stores twips.
   form.caption_ = definition.form.Caption;
+  // Room for the longest caption a tick sets, so that ticks allocate nothing.
+  form.caption_.reserve(128);
   form.client_width_ = definition.form.ClientWidth / tx;
   form.client_height_ = definition.form.ClientHeight / ty;
   form.timer_.interval_ = definition.timer.Interval;

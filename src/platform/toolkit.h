@@ -127,6 +127,8 @@ class Form {
   Form& operator=(const Form&) = delete;
 
   const std::string& Caption() const { return caption_; }
+  // The title bar's text; the backend shows it only when it differs.
+  void SetCaption(const char* text);
   Handle hWnd() const;
   // The client area's size in pixels. The window is sized around it: frame
   // and caption are the platform's, whatever their size at the window's DPI.

@@ -95,6 +95,9 @@ bool ControlPointer(frmMain& form, api::POINTAPI& point) {
     if (point.x < screen.left) point.x = screen.left;
   }
 
+  // The readout, copy and drag keys; a key they use reads up from here on.
+  PrecisionKeys(form, point, keyboard);
+
   // At most one click a tick; the first match wins, and Alt and Ctrl are
   // asked only when needed.
   if (Down(keyboard, api::VK_SPACE)) {

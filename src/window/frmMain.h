@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/toolkit.h"
+#include "tick/precision.h"
 
 namespace lorvex {
 
@@ -50,6 +51,9 @@ class frmMain : public Form {
   std::int16_t ZoomRate = 0;
   std::int16_t ViewSize = 0;
   std::string IniFile;
+
+  // The readout, copy and drag keys.
+  PrecisionState Precision;
 };
 
 }  // namespace lorvex

@@ -28,7 +28,10 @@ int RunStartUpObject() {
     form.Form_Load();
     backend::ShowForm(form);
   });
-  return backend::RunMessageLoop(form);
+  const int status = backend::RunMessageLoop(form);
+  // Esc and closing the window end the loop; a drag's button is let go.
+  ReleaseHeldButton(form);
+  return status;
 }
 
 void RaiseTimerEvent(Form& form) {
@@ -36,7 +39,16 @@ void RaiseTimerEvent(Form& form) {
   if (timer.in_event_ || !timer.Enabled()) return;
   timer.in_event_ = true;
   // frmMain is the toolkit's only form.
-  RunEvent([&] { static_cast<frmMain&>(form).TMC_Timer(); });
+  auto& main_form = static_cast<frmMain&>(form);
+  RunEvent([&] {
+    try {
+      main_form.TMC_Timer();
+    } catch (...) {
+      // The error report ends the program: a drag's button is let go first.
+      ReleaseHeldButton(main_form);
+      throw;
+    }
+  });
   timer.in_event_ = false;
 }
 

@@ -443,12 +443,14 @@ std::vector<Window> Children(Display* display, Window window) {
 
 namespace {
 
-Window FindByTitle(Display* display, Window window, const std::string& title) {
+Window FindByTitle(Display* display, Window window, const std::string& title, bool prefix = false) {
   for (Window child : Children(display, window)) {
     XWindowAttributes attributes{};
     if (!XGetWindowAttributes(display, child, &attributes)) continue;
-    if (attributes.map_state == IsViewable && WindowTitle(display, child) == title) return child;
-    if (Window found = FindByTitle(display, child, title)) return found;
+    const std::string name = WindowTitle(display, child);
+    const bool matches = prefix ? name.rfind(title, 0) == 0 : name == title;
+    if (attributes.map_state == IsViewable && matches) return child;
+    if (Window found = FindByTitle(display, child, title, prefix)) return found;
   }
   return 0;
 }
@@ -481,6 +483,15 @@ Window WaitForWindow(Display* display, const std::string& title,
   Window found = 0;
   WaitFor([&] { return (found = FindByTitle(display, DefaultRootWindow(display), title)) != 0; },
           deadline);
+  return found;
+}
+
+Window WaitForWindowTitled(Display* display, const std::string& prefix,
+                           std::chrono::milliseconds deadline) {
+  Window found = 0;
+  WaitFor(
+      [&] { return (found = FindByTitle(display, DefaultRootWindow(display), prefix, true)) != 0; },
+      deadline);
   return found;
 }
 

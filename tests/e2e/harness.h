@@ -170,6 +170,9 @@ struct Rect {
 Window WaitForWindow(Display* display, const std::string& title,
                      std::chrono::milliseconds deadline = kDeadline);
 std::string WindowTitle(Display* display, Window window);
+// The first window whose title starts with `prefix`, waiting for it; 0 when none.
+Window WaitForWindowTitled(Display* display, const std::string& prefix,
+                           std::chrono::milliseconds deadline = kDeadline);
 // Every window with its title, geometry and map state, for failure messages.
 std::string DescribeWindows(Display* display);
 Rect WindowRect(Display* display, Window window);  // the client area

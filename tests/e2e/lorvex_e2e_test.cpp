@@ -8,6 +8,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <cstdio>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -283,6 +284,67 @@ TEST_P(LorvexTest, EscEndsTheProgramWithStatus0) {
   ASSERT_TRUE(StartFocused());
   TapKeys(display(), {"Escape"});
   EXPECT_EQ(running_->WaitForExit(), 0);
+}
+
+// ---- Readout ------------------------------------------------------------------------
+
+// The caption while the readout is on: position and the pattern's colour there.
+std::string ReadoutTitle(Point p) {
+  char text[64];
+  std::snprintf(text, sizeof text, "Lorvex! %d, %d #%06X", p.x, p.y, PatternAt(p.x, p.y));
+  return text;
+}
+
+// R shows the pointer's position and its pixel's colour in the caption, one
+// pixel in from each edge of the screen and in the middle, at 96 and 168
+// DPI, and takes them away again.
+TEST_P(LorvexTest, ReadoutShowsThePointersPositionAndColourInTheCaption) {
+  for (const int dpi : {96, 168}) {
+    SCOPED_TRACE(std::to_string(dpi) + " DPI");
+    std::shared_ptr<void> scale;
+    if (dpi != 96) scale = program().use_dpi(server_, dpi);
+    PaintRootPattern(display());
+    ASSERT_TRUE(StartFocused());
+    const Point away = AwayFromWindow();
+    const int right = server_.width() - 1;
+    const int bottom = server_.height() - 1;
+    const Point points[] = {{0, away.y}, {right, away.y}, {away.x, 0}, {away.x, bottom}, away};
+    TapKeys(display(), {"r"});
+    for (const Point& p : points) {
+      SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.y));
+      ASSERT_TRUE(viewer().MovePointerAndSettle(p));
+      const std::string expected = ReadoutTitle(p);
+      EXPECT_TRUE(WaitFor([&] { return WindowTitle(display(), window_) == expected; }))
+          << "expected \"" << expected << "\", the caption is \"" << WindowTitle(display(), window_)
+          << "\"";
+    }
+    TapKeys(display(), {"r"});
+    EXPECT_TRUE(WaitFor([&] { return WindowTitle(display(), window_) == "Lorvex!"; }))
+        << WindowTitle(display(), window_);
+    running_.reset();
+    ASSERT_TRUE(WaitFor([&] { return WaitForWindowTitled(display(), "Lorvex!", {}) == 0; }));
+  }
+}
+
+// Readout=1 starts with the readout on; the file is left as it was.
+TEST_P(LorvexTest, ReadoutSettingStartsWithTheReadoutOnAndStaysUnwritten) {
+  PaintRootPattern(display());
+  const std::vector<std::string> lines{"[System]", "Readout=1", "IntervalTime=20", "ZoomRate=8",
+                                       "ViewSize=16"};
+  WriteSettings(lines);
+  const Point at{700, 600};
+  MovePointer(display(), at);
+  running_ = std::make_unique<RunningProgram>(program(), directory_, server_.name());
+  window_ = WaitForWindowTitled(display(), "Lorvex!");
+  ASSERT_NE(window_, 0u) << DescribeWindows(display()) << running_->Stderr();
+  EXPECT_TRUE(WaitFor([&] { return WindowTitle(display(), window_) == ReadoutTitle(at); }))
+      << WindowTitle(display(), window_);
+  ASSERT_TRUE(WaitForFocus(display(), window_));
+  TapKeys(display(), {"r"});
+  EXPECT_TRUE(WaitFor([&] { return WindowTitle(display(), window_) == "Lorvex!"; }));
+  TapKeys(display(), {"Escape"});
+  EXPECT_EQ(running_->WaitForExit(), 0);
+  EXPECT_EQ(ReadFile(SettingsPath()), Lines(lines, program().line_end));
 }
 
 // ---- Scales and monitors -------------------------------------------------------------

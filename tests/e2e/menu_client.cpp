@@ -3,8 +3,10 @@
 // coordinates), one line each, in a file. With "menu", a right button press
 // opens a menu the way toolkits do: an override-redirect window that grabs
 // the keyboard; Up and Down pick an item, Return chooses it ("chose <n>"),
-// Escape closes it ("chose 0").
-//   menu_client <record file> <x> <y> <width> <height> [menu]
+// Escape closes it ("chose 0"). With "drag", it also records the pointer's
+// motion ("motion <x> <y> <left button down: 1 or 0>") and button releases
+// ("release <button> <x> <y>").
+//   menu_client <record file> <x> <y> <width> <height> [menu | drag]
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
@@ -95,10 +97,11 @@ struct Menu {
   }
 };
 
-Window MakeTarget(Display* display, int x, int y, int width, int height) {
+Window MakeTarget(Display* display, int x, int y, int width, int height, bool drag) {
   XSetWindowAttributes attributes{};
   attributes.background_pixel = 0x808080;
   attributes.event_mask = ButtonPressMask | ButtonReleaseMask | StructureNotifyMask;
+  if (drag) attributes.event_mask |= PointerMotionMask;
   const Window target =
       XCreateWindow(display, DefaultRootWindow(display), x, y, static_cast<unsigned>(width),
                     static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
@@ -134,11 +137,12 @@ Window MakeMenuWindow(Display* display) {
 int main(int argc, char** argv) {
   if (argc != 6 && argc != 7) return 2;
   const bool with_menu = argc == 7 && std::strcmp(argv[6], "menu") == 0;
+  const bool drag = argc == 7 && std::strcmp(argv[6], "drag") == 0;
   record = std::fopen(argv[1], "a");
   Display* display = XOpenDisplay(nullptr);
   if (record == nullptr || display == nullptr) return 2;
   const Window target = MakeTarget(display, std::atoi(argv[2]), std::atoi(argv[3]),
-                                   std::atoi(argv[4]), std::atoi(argv[5]));
+                                   std::atoi(argv[4]), std::atoi(argv[5]), drag);
   Menu menu;
   menu.display = display;
   menu.window = MakeMenuWindow(display);
@@ -155,6 +159,18 @@ int main(int argc, char** argv) {
       if (with_menu && event.xbutton.button == 3 && menu.selected == 0) {
         menu.Open(event.xbutton.x_root, event.xbutton.y_root);
       }
+    }
+    if (drag && event.type == MotionNotify && event.xmotion.window == target) {
+      char text[64];
+      std::snprintf(text, sizeof text, "motion %d %d %d", event.xmotion.x_root,
+                    event.xmotion.y_root, (event.xmotion.state & Button1Mask) != 0 ? 1 : 0);
+      Note(text);
+    }
+    if (drag && event.type == ButtonRelease && event.xbutton.window == target) {
+      char text[64];
+      std::snprintf(text, sizeof text, "release %u %d %d", event.xbutton.button,
+                    event.xbutton.x_root, event.xbutton.y_root);
+      Note(text);
     }
     if (event.type == KeyPress && menu.selected != 0) menu.Key(event.xkey);
     if (event.type == Expose && event.xexpose.window == menu.window && menu.selected != 0) {

@@ -393,7 +393,7 @@ TEST(X11Only, PointerOnAnotherScreenIsLeftThere) {
 class MenuClient {
  public:
   MenuClient(const TestDirectory& directory, const std::string& display_name, Rect where,
-             bool with_menu)
+             bool with_menu, bool drag = false)
       : record_(directory.log() / "menu_client.txt") {
     ProgramUnderTest client;
     client.executable = LORVEX_MENU_CLIENT;
@@ -404,6 +404,7 @@ class MenuClient {
                       std::to_string(where.width),
                       std::to_string(where.height)};
     if (with_menu) client.command.push_back("menu");
+    if (drag) client.command.push_back("drag");
     process_ = std::make_unique<RunningProgram>(client, directory, display_name);
   }
   std::vector<std::string> Lines() const {
@@ -427,10 +428,10 @@ class KeysAfterClicks : public ::testing::Test {
  protected:
   // Lorvex focused, and the other program's window beside it, managed by
   // openbox, which gives the keyboard focus to a window clicked into.
-  bool Start(bool with_menu) {
+  bool Start(bool with_menu, bool drag = false) {
     if (!server_.ok()) return false;
     client_ = std::make_unique<MenuClient>(directory_, server_.name(), Rect{550, 350, 400, 300},
-                                           with_menu);
+                                           with_menu, drag);
     EXPECT_TRUE(client_->Ready()) << "menu_client did not start";
     WriteFastSettings(directory_);
     lorvex_ = std::make_unique<RunningProgram>(X11Program(), directory_, server_.name());
@@ -528,6 +529,104 @@ TEST_F(KeysAfterClicks, AMenuTheClickOpenedKeepsTheKeysUntilItCloses) {
   }
   for (const std::string& line : client_->Lines()) EXPECT_NE(line, "grab refused");
 }
+
+// ---- Drag ---------------------------------------------------------------------------
+
+std::string Line(const char* what, int a, int b, int c) {
+  return std::string(what) + " " + std::to_string(a) + " " + std::to_string(b) + " " +
+         std::to_string(c);
+}
+
+unsigned ButtonMask(Display* display) {
+  Window root = 0, child = 0;
+  int x = 0, y = 0, window_x = 0, window_y = 0;
+  unsigned mask = 0;
+  XQueryPointer(display, DefaultRootWindow(display), &root, &child, &x, &y, &window_x, &window_y,
+                &mask);
+  return mask & (Button1Mask | Button2Mask | Button3Mask);
+}
+
+using Drag = KeysAfterClicks;
+
+// D presses over another program's window (openbox gives that window the
+// focus), the move keys then move the pointer with the button held, one
+// pixel a tap, and D or Space lets go at the end pixel: the window records
+// the press at the start, motion through every pixel with the button down,
+// and the release at the end, and nothing else.
+TEST_F(Drag, KeysDragPixelByPixelOverAnotherProgramsWindow) {
+  ASSERT_TRUE(Start(/*with_menu=*/false, /*drag=*/true));
+  const Rect where = WindowRect(display(), target_);
+  Point pointer{where.x + 100, where.y + 100};
+  for (const char* release : {"d", "space"}) {
+    SCOPED_TRACE(std::string("released with ") + release);
+    ASSERT_TRUE(viewer().MovePointerAndSettle(pointer));
+    const std::size_t before = client_->Lines().size();
+    std::vector<std::string> expected{Line("press", 1, pointer.x, pointer.y)};
+    TapKeys(display(), {"d"});
+    ASSERT_TRUE(WaitFor([&] { return client_->Lines().size() > before; })) << "no press";
+    EXPECT_TRUE(WaitFor([&] {
+      return WindowTitle(display(), window_).find("(dragging)") != std::string::npos;
+    })) << WindowTitle(display(), window_);
+    for (const char* key : {"Right", "Right", "Right", "Down", "Down", "Left"}) {
+      const Point next{pointer.x + (key[0] == 'R'   ? 1
+                                    : key[0] == 'L' ? -1
+                                                    : 0),
+                       pointer.y + (key[0] == 'D' ? 1 : 0)};
+      TapKeys(display(), {key});
+      ASSERT_TRUE(WaitFor([&] { return PointerPosition(display()) == next; }))
+          << "the tap of " << key << " after the press did not move the pointer";
+      expected.push_back(Line("motion", next.x, next.y, 1));
+      pointer = next;
+    }
+    TapKeys(display(), {release});
+    expected.push_back(Line("release", 1, pointer.x, pointer.y));
+    std::vector<std::string> lines;
+    EXPECT_TRUE(WaitFor([&] {
+      lines = client_->Lines();
+      return lines.size() >= before + expected.size();
+    }));
+    ASSERT_TRUE(viewer().WaitForTicks(3));
+    lines = client_->Lines();
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + static_cast<long>(before), lines.end()),
+              expected);
+    EXPECT_EQ(ButtonMask(display()), 0u);
+    EXPECT_TRUE(WaitFor([&] { return WindowTitle(display(), window_) == "Lorvex!"; }));
+    pointer.x += 20;
+  }
+}
+
+// Esc, or closing the window, during a drag ends the program with no button
+// left down.
+class DragEnd : public KeysAfterClicks, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(DragEnd, TheProgramNeverEndsWithTheButtonDown) {
+  ASSERT_TRUE(Start(/*with_menu=*/false, /*drag=*/true));
+  const Rect where = WindowRect(display(), target_);
+  const Point pointer{where.x + 100, where.y + 100};
+  ASSERT_TRUE(viewer().MovePointerAndSettle(pointer));
+  TapKeys(display(), {"d"});
+  ASSERT_TRUE(WaitFor([&] { return ButtonMask(display()) == Button1Mask; })) << "no press";
+  const std::string press = Line("press", 1, pointer.x, pointer.y);
+  ASSERT_TRUE(WaitFor([&] {
+    const auto lines = client_->Lines();
+    return std::find(lines.begin(), lines.end(), press) != lines.end();
+  })) << "the press did not reach the other window";
+  if (std::string(GetParam()) == "close") {
+    CloseWindow(display(), window_);
+  } else {
+    ASSERT_TRUE(WaitFor([&] { return HasFocus(display(), window_); }));
+    TapKeys(display(), {"Escape"});
+  }
+  EXPECT_EQ(lorvex_->WaitForExit(), 0);
+  std::string seen;
+  for (const std::string& line : client_->Lines()) seen += line + "\n";
+  EXPECT_EQ(ButtonMask(display()), 0u) << "a button is still down; the window saw:\n" << seen;
+  EXPECT_TRUE(
+      WaitFor([&] { return client_->Lines().back() == Line("release", 1, pointer.x, pointer.y); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(X11Only, DragEnd, ::testing::Values("Escape", "close"),
+                         [](const auto& param_info) { return std::string(param_info.param); });
 
 TEST(X11Only, WithoutMitShmThePictureIsTheSame) {
   XServer server(true, {"-extension", "MIT-SHM"});

@@ -57,14 +57,17 @@ struct State {
   std::int32_t virtual_width = 1024, virtual_height = 768;
   float twips_per_pixel_x = 15;
   float twips_per_pixel_y = 15;
-  api::POINTAPI cursor;                    // what GetCursorPos gives
-  bool cursor_readable = true;             // false: GetCursorPos fails (another screen)
-  std::array<std::uint8_t, 256> keys{};    // what GetKeyboardState gives
-  Image desktop;                           // the screen's pixels
-  std::string app_path;                    // App::Path
-  int ticks_in_message_loop = 0;           // RunMessageLoop runs this many ticks
+  api::POINTAPI cursor;                  // what GetCursorPos gives
+  bool cursor_readable = true;           // false: GetCursorPos fails (another screen)
+  std::array<std::uint8_t, 256> keys{};  // what GetKeyboardState gives
+  Image desktop;                         // the screen's pixels
+  std::string app_path;                  // App::Path
+  int ticks_in_message_loop = 0;         // RunMessageLoop runs this many ticks
+  // Keys seen down in the message loop's ticks, one list a tick, when given.
+  std::vector<std::vector<std::int32_t>> keys_in_ticks;
   bool message_pump_raises_timer = false;  // DoEvents dispatches a timer event
   bool record_calls = true;                // off: calls are not recorded
+  bool clipboard_busy = false;             // true: another program holds the clipboard
 
   // Recorded.
   std::vector<Call> calls;
@@ -73,7 +76,11 @@ struct State {
   bool form_created = false;
   bool unloaded = false;
   int timer_changes = 0;
-  Form* form = nullptr;  // the form being built, for DoEvents
+  Form* form = nullptr;               // the form being built, for DoEvents
+  std::vector<std::string> captions;  // every caption shown after the first
+  std::u16string clipboard;           // the clipboard's Unicode text
+  bool clipboard_open = false;
+  int buttons_down = 0;  // left presses less left releases made by mouse_event
 };
 
 State& state();

@@ -40,6 +40,7 @@ std::uint32_t DesktopPixel(std::int64_t x, std::int64_t y) {
 
 void Reset() {
   state() = State{};
+  state().clipboard.reserve(64);  // the fake's own storage: no allocation in a tick
   RandomizeToFixedState();
   PaintDesktopPattern();
 }
@@ -122,6 +123,10 @@ std::int32_t SetKeyboardState(const std::uint8_t* lppbKeyState) {
   std::array<std::uint8_t, 256> written{};
   std::copy(lppbKeyState, lppbKeyState + 256, written.begin());
   if (state().record_calls) state().written_keyboard_states.push_back(written);
+  // A key written back as up reads up until the test holds it again.
+  for (std::size_t key = 0; key < written.size(); ++key) {
+    if ((written[key] & 0x80) == 0) state().keys[key] &= 0x7F;
+  }
   return 1;
 }
 
@@ -136,6 +141,36 @@ std::int16_t GetKeyState(std::int32_t nVirtKey) {
 void mouse_event(std::int32_t dwFlags, std::int32_t dx, std::int32_t dy, std::int32_t cButtons,
                  std::int32_t dwExtraInfo) {
   Record("mouse_event", {dwFlags, dx, dy, cButtons, dwExtraInfo});
+  if ((dwFlags & MOUSEEVENTF_LEFTDOWN) != 0) ++state().buttons_down;
+  if ((dwFlags & MOUSEEVENTF_LEFTUP) != 0) --state().buttons_down;
+}
+
+std::int32_t OpenClipboard(Handle hWndNewOwner) {
+  Record("OpenClipboard", {hWndNewOwner});
+  if (state().clipboard_busy || state().clipboard_open) return 0;
+  state().clipboard_open = true;
+  return 1;
+}
+
+std::int32_t EmptyClipboard() {
+  Record("EmptyClipboard");
+  if (!state().clipboard_open) return 0;
+  state().clipboard.clear();
+  return 1;
+}
+
+Handle SetClipboardData(std::uint32_t uFormat, const char16_t* text) {
+  Record("SetClipboardData", {uFormat});
+  if (!state().clipboard_open || uFormat != CF_UNICODETEXT) return 0;
+  state().clipboard = text;
+  return 1;
+}
+
+std::int32_t CloseClipboard() {
+  Record("CloseClipboard");
+  if (!state().clipboard_open) return 0;
+  state().clipboard_open = false;
+  return 1;
 }
 
 Handle SetFocus(Handle hWnd) {
@@ -181,6 +216,17 @@ std::int32_t StretchBlt(Handle hdc, std::int32_t x, std::int32_t y, std::int32_t
   return 1;
 }
 
+// VIEW's off-screen image, as a COLORREF (red in the low byte).
+COLORREF GetPixel(Handle hdc, std::int32_t x, std::int32_t y) {
+  Record("GetPixel", {hdc, x, y});
+  const fake::Image& view = state().view;
+  if (hdc != fake::kViewDC || x < 0 || y < 0 || x >= view.width || y >= view.height) {
+    return CLR_INVALID;
+  }
+  const std::uint32_t rgb = view.at(x, y);
+  return (rgb >> 16 & 0xFF) | (rgb & 0xFF00) | (rgb & 0xFF) << 16;
+}
+
 }  // namespace lorvex::api
 
 // ---- toolkit services and backend hooks -------------------------------------
@@ -220,6 +266,10 @@ void CreateNativeForm(Form& form, const WindowDefinition&) {
   state().form = &form;
 }
 void FormSizeChanged(Form&) {}
+void FormCaptionChanged(Form& form) {
+  Record("SetCaption");
+  if (state().record_calls) state().captions.push_back(form.Caption());
+}
 void TimerChanged(Timer&) { ++state().timer_changes; }
 void PictureBoxChanged(PictureBox&) {}
 void ShapeChanged(Shape&) {}
@@ -247,6 +297,13 @@ void ShowForm(Form&) { Record("ShowForm"); }
 
 int RunMessageLoop(Form& form) {
   for (int i = 0; i < state().ticks_in_message_loop && !state().unloaded; ++i) {
+    if (!state().keys_in_ticks.empty()) {
+      state().keys = {};
+      if (static_cast<std::size_t>(i) >= state().keys_in_ticks.size()) continue;
+      for (std::int32_t key : state().keys_in_ticks[static_cast<std::size_t>(i)]) {
+        state().keys[static_cast<std::size_t>(key)] |= 0x80;
+      }
+    }
     RaiseTimerEvent(form);
   }
   return 0;

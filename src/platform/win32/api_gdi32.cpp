@@ -44,4 +44,8 @@ std::int32_t StretchBlt(Handle hdc, std::int32_t x, std::int32_t y, std::int32_t
   return done;
 }
 
+COLORREF GetPixel(Handle hdc, std::int32_t x, std::int32_t y) {
+  return static_cast<COLORREF>(::GetPixel(Dc(hdc), x, y));
+}
+
 }  // namespace lorvex::api

@@ -219,6 +219,11 @@ void FormSizeChanged(Form&) {
   win32::SizeFormWindow(n, win32::WindowDpi(n.form_window), true);
 }
 
+void FormCaptionChanged(Form& form) {
+  const win32::Native& n = native();
+  if (n.form_window != nullptr) ::SetWindowTextA(n.form_window, form.Caption().c_str());
+}
+
 Handle FormHwnd(const Form&) { return reinterpret_cast<Handle>(native().form_window); }
 
 void ShowForm(Form&) {

@@ -9,6 +9,7 @@
 #include <X11/XKBlib.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <cstdint>
 
 #include "platform/x11/focus.h"
@@ -78,9 +79,56 @@ KeyPair FromKeysym(KeySym keysym) {
     case XK_KP_4:
     case XK_KP_Left:
       return {api::VK_NUMPAD4, 0};
+    // Letters whichever their case: Shift does not change the key.
+    case XK_c:
+    case XK_C:
+      return {api::VK_C, 0};
+    case XK_d:
+    case XK_D:
+      return {api::VK_D, 0};
+    case XK_p:
+    case XK_P:
+      return {api::VK_P, 0};
+    case XK_r:
+    case XK_R:
+      return {api::VK_R, 0};
     default:
       return {0, 0};
   }
+}
+
+// On a layout without Latin letters (its keysyms lie beyond Latin-1) a letter
+// key is known by its place, as Windows gives such keys the virtual-key code
+// of their US place. XKB names the places: AD04 is the key of R on a US
+// keyboard, whatever the layout prints on it.
+int LetterByPlace(const XKeyEvent& event) {
+  static XkbDescPtr keyboard = nullptr;
+  static Display* read_from = nullptr;
+  if (keyboard == nullptr || read_from != event.display) {
+    if (keyboard != nullptr) XkbFreeKeyboard(keyboard, 0, True);
+    // The names alone: XkbGetKeyboard asks for more than some servers give.
+    keyboard = XkbGetMap(event.display, 0, XkbUseCoreKbd);
+    if (keyboard != nullptr && XkbGetNames(event.display, XkbKeyNamesMask, keyboard) != Success) {
+      XkbFreeKeyboard(keyboard, 0, True);
+      keyboard = nullptr;
+    }
+    read_from = event.display;
+  }
+  if (keyboard == nullptr || keyboard->names == nullptr || keyboard->names->keys == nullptr ||
+      event.keycode < keyboard->min_key_code || event.keycode > keyboard->max_key_code) {
+    return 0;
+  }
+  const char* place = keyboard->names->keys[event.keycode].name;
+  struct Place {
+    const char name[5];
+    int key;
+  };
+  static constexpr Place kPlaces[] = {
+      {"AB03", api::VK_C}, {"AC03", api::VK_D}, {"AD10", api::VK_P}, {"AD04", api::VK_R}};
+  for (const Place& p : kPlaces) {
+    if (std::equal(p.name, p.name + XkbKeyNameLength, place)) return p.key;
+  }
+  return 0;
 }
 
 // The generic key of a pair is down while either side is.
@@ -136,7 +184,9 @@ void KeyEvent(const XKeyEvent& event) {
   }
   ++event_count;
   if (event.type == KeyPress) {
-    const KeyPair pair = FromKeysym(KeysymOf(event));
+    const KeySym keysym = KeysymOf(event);
+    KeyPair pair = FromKeysym(keysym);
+    if (pair.specific == 0 && keysym > 0xFF && keysym != NoSymbol) pair = {LetterByPlace(event), 0};
     if (pair.specific == 0) return;
     pressed_key[code] = pair.specific;
     Press(pair.specific);

@@ -9,6 +9,7 @@
 
 #include "platform/backend.h"
 #include "platform/command_line.h"
+#include "platform/x11/clipboard.h"
 #include "platform/x11/connection.h"
 
 int main(int argc, char** argv) {
@@ -28,5 +29,8 @@ int main(int argc, char** argv) {
   // A held key repeats as presses without releases, so it stays down.
   Bool supported = False;
   XkbSetDetectableAutoRepeat(lorvex::x11::X().display, True, &supported);
-  return lorvex::RunStartUpObject();
+  const int status = lorvex::RunStartUpObject();
+  // A copied text outlives the program where a clipboard manager keeps it.
+  lorvex::x11::HandClipboardToManager();
+  return status;
 }

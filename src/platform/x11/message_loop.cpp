@@ -10,6 +10,7 @@
 
 #include "platform/backend.h"
 #include "platform/runtime.h"
+#include "platform/x11/clipboard.h"
 #include "platform/x11/focus.h"
 #include "platform/x11/keyboard.h"
 #include "platform/x11/native_form.h"
@@ -68,6 +69,12 @@ void Dispatch(XEvent& event) {
         if (X().modifiers != nullptr) XFreeModifiermap(X().modifiers);
         X().modifiers = XGetModifierMapping(X().display);
       }
+      break;
+    case SelectionRequest:
+      SelectionRequested(event.xselectionrequest);
+      break;
+    case SelectionClear:
+      SelectionCleared(event.xselectionclear);
       break;
     case DestroyNotify:
       if (event.xdestroywindow.window == n.top) n.unloaded = true;

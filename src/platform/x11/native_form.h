@@ -6,6 +6,7 @@
 #include "platform/x11/image.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace lorvex::x11 {
@@ -56,6 +57,8 @@ void TakeOutlineOff();
 void ExposeView();
 // Sets the window properties a window manager reads (before mapping).
 void SetWindowManagerHints(Window window, const Form& form);
+// The title: WM_NAME and _NET_WM_NAME (UTF-8).
+void SetCaption(Window window, const std::string& caption);
 // Asks for or sets the always-on-top state.
 void MakeTopmost(Window window, bool mapped);
 // Whether a window manager runs (it says so on the root window).

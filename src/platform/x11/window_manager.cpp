@@ -30,10 +30,7 @@ void SetAtomProperty(Window window, Atom property, Atom value) {
 
 void SetNames(Window window, const std::string& caption) {
   Display* d = X().display;
-  XStoreName(d, window, caption.c_str());
-  XChangeProperty(d, window, X().atoms.net_wm_name, X().atoms.utf8_string, 8, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(caption.data()),
-                  static_cast<int>(caption.size()));
+  SetCaption(window, caption);
   char name[] = "lorvex";
   char class_name[] = "Lorvex";
   XClassHint class_hint{name, class_name};
@@ -74,6 +71,14 @@ void SetFrameHints(Window window, const Form& form) {
 }
 
 }  // namespace
+
+void SetCaption(Window window, const std::string& caption) {
+  Display* d = X().display;
+  XStoreName(d, window, caption.c_str());
+  XChangeProperty(d, window, X().atoms.net_wm_name, X().atoms.utf8_string, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(caption.data()),
+                  static_cast<int>(caption.size()));
+}
 
 void SetWindowManagerHints(Window window, const Form& form) {
   Display* d = X().display;

@@ -2,7 +2,11 @@
 // on it, one line each ("left down", "left up", ...) appended to a file.
 // Under Wine, injected clicks reach only Wine's own windows, so the Wine
 // suite cannot use an X client as its click target.
-//   click_target.exe <record file> <x> <y> <width> <height> [activate | menu]
+// With "drag" it is an ordinary window that records the left button's
+// messages at their client points: "down <x> <y>", "move <x> <y>" for each
+// WM_MOUSEMOVE with MK_LBUTTON, and "up <x> <y>"; after "ready" it notes its
+// client area's screen origin ("origin <x> <y>").
+//   click_target.exe <record file> <x> <y> <width> <height> [activate | menu | drag]
 // By default it never takes the focus. With "activate" it is an ordinary
 // window that a click brings to the foreground, and each press is recorded
 // with its screen position ("left down <x> <y>"); with "menu" a right button
@@ -19,7 +23,7 @@
 namespace {
 
 FILE* record = nullptr;
-enum class Mode { kNoActivate, kActivate, kMenu } mode = Mode::kNoActivate;
+enum class Mode { kNoActivate, kActivate, kMenu, kDrag } mode = Mode::kNoActivate;
 constexpr UINT_PTR kMenuTimer = 1;
 
 void Note(const char* what) {
@@ -58,7 +62,32 @@ void OpenMenu(HWND window, LPARAM lparam) {
   Note(text);
 }
 
+void NoteAt(const char* what, LPARAM lparam) {
+  std::fprintf(record, "%s %d %d\n", what, static_cast<short>(LOWORD(lparam)),
+               static_cast<short>(HIWORD(lparam)));
+  std::fflush(record);
+}
+
+// The drag mode's record; true when the message was one of its own.
+bool NoteDrag(UINT message, WPARAM wparam, LPARAM lparam) {
+  if (mode != Mode::kDrag) return false;
+  switch (message) {
+    case WM_LBUTTONDOWN:
+      NoteAt("down", lparam);
+      return true;
+    case WM_MOUSEMOVE:
+      if ((wparam & MK_LBUTTON) != 0) NoteAt("move", lparam);
+      return true;
+    case WM_LBUTTONUP:
+      NoteAt("up", lparam);
+      return true;
+    default:
+      return false;
+  }
+}
+
 LRESULT CALLBACK TargetProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (NoteDrag(message, wparam, lparam)) return 0;
   switch (message) {
     case WM_LBUTTONDOWN:
       NotePress("left down", window, lparam);
@@ -101,7 +130,11 @@ LRESULT CALLBACK TargetProc(HWND window, UINT message, WPARAM wparam, LPARAM lpa
 
 int main(int argc, char** argv) {
   if (argc != 6 && argc != 7) return 2;
-  if (argc == 7) mode = std::strcmp(argv[6], "menu") == 0 ? Mode::kMenu : Mode::kActivate;
+  if (argc == 7) {
+    mode = std::strcmp(argv[6], "menu") == 0   ? Mode::kMenu
+           : std::strcmp(argv[6], "drag") == 0 ? Mode::kDrag
+                                               : Mode::kActivate;
+  }
   record = std::fopen(argv[1], "a");
   if (record == nullptr) return 2;
   WNDCLASSA target{};
@@ -119,6 +152,12 @@ int main(int argc, char** argv) {
                                 std::atoi(argv[5]), nullptr, nullptr, target.hInstance, nullptr);
   ShowWindow(window, plain ? SW_SHOWNOACTIVATE : SW_SHOWNORMAL);
   Note("ready");
+  if (mode == Mode::kDrag) {
+    POINT origin{0, 0};
+    ClientToScreen(window, &origin);
+    std::fprintf(record, "origin %ld %ld\n", origin.x, origin.y);
+    std::fflush(record);
+  }
   MSG message;
   while (GetMessageA(&message, nullptr, 0, 0) > 0) DispatchMessageA(&message);
   return 0;

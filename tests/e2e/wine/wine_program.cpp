@@ -46,8 +46,10 @@ std::string MissingPrerequisite() {
     missing << "Wine is missing: install it with `apt-get install wine wine64` "
                "(scripts/install-deps test does), then configure again\n";
   }
-  if (!fs::exists(ClickTargetExecutable()) || !fs::exists(ResourceProbeExecutable())) {
-    missing << "click_target.exe or resource_probe.exe is missing: install MinGW-w64 (`apt-get "
+  if (!fs::exists(ClickTargetExecutable()) || !fs::exists(ResourceProbeExecutable()) ||
+      !fs::exists(ClipboardReaderExecutable())) {
+    missing << "click_target.exe, resource_probe.exe or clipboard_reader.exe is missing: install "
+               "MinGW-w64 (`apt-get "
                "install mingw-w64`), "
                "configure and build again\n";
   }
@@ -141,6 +143,8 @@ fs::path WinePrefix() { return kPrefix; }
 fs::path ClickTargetExecutable() { return LORVEX_CLICK_TARGET_EXE; }
 
 fs::path ResourceProbeExecutable() { return LORVEX_RESOURCE_PROBE_EXE; }
+
+fs::path ClipboardReaderExecutable() { return LORVEX_CLIPBOARD_READER_EXE; }
 
 }  // namespace lorvex::e2e
 

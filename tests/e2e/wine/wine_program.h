@@ -30,6 +30,9 @@ std::string WindowsPath(const std::filesystem::path& path);
 // The small Windows window that records the clicks it receives.
 std::filesystem::path ClickTargetExecutable();
 
+// The Windows program that reads the clipboard's text into a file.
+std::filesystem::path ClipboardReaderExecutable();
+
 // The Windows program that reports an executable's resources.
 std::filesystem::path ResourceProbeExecutable();
 

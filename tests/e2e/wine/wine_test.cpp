@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -126,6 +127,98 @@ TEST_F(WineOnly, SpaceAltAndCtrlClickOnceIntoAWindowsWindowAndKeepTheKeys) {
   EXPECT_TRUE(WaitFor([&] {
     return PointerPosition(display()) == Point{pointer.x + 1, pointer.y};
   })) << "the keys no longer reach the window";
+  TapKeys(display(), {"Escape"});
+  EXPECT_EQ(lorvex_->WaitForExit(), 0);
+}
+
+// ---- Copy and drag -----------------------------------------------------------------
+
+std::string Hex(Point p) {
+  char text[16];
+  std::snprintf(text, sizeof text, "#%06X", PatternAt(p.x, p.y));
+  return text;
+}
+
+// What a Windows program finds on the clipboard (clipboard_reader.cpp).
+std::string ClipboardText(const TestDirectory& directory, const std::string& display_name) {
+  const std::filesystem::path out = directory.log() / "clipboard.txt";
+  std::filesystem::remove(out);
+  ProgramUnderTest reader;
+  reader.executable = ClipboardReaderExecutable();
+  reader.command = {"wine", "{exe}", WindowsPath(out)};
+  reader.environment = WineEnvironment();
+  RunningProgram running(reader, directory, display_name);
+  if (running.WaitForExit() != 0) return "clipboard_reader.exe failed: " + ReadFile(out);
+  return ReadFile(out);
+}
+
+// C and P put the colour and the position on the Windows clipboard as
+// Unicode text, and the caption tells of it.
+TEST_F(WineOnly, CopyPutsTheColourAndPositionOnTheClipboard) {
+  ASSERT_TRUE(server_.ok());
+  PaintRootPattern(display());
+  ASSERT_TRUE(StartLorvex());
+  const Point at{700, 550};
+  ASSERT_TRUE(viewer().MovePointerAndSettle(at));
+  ASSERT_EQ(viewer().WaitForDesktop(at), "");
+  const struct {
+    const char* key;
+    std::string text;
+  } kCopies[] = {{"c", Hex(at)}, {"p", "700, 550"}};
+  for (const auto& copy : kCopies) {
+    SCOPED_TRACE(copy.key);
+    TapKeys(display(), {copy.key});
+    const std::string caption = "Lorvex! copied " + copy.text;
+    EXPECT_TRUE(WaitFor([&] { return WindowTitle(display(), window_) == caption; }))
+        << WindowTitle(display(), window_);
+    EXPECT_EQ(ClipboardText(directory_, server_.name()), copy.text);
+  }
+  TapKeys(display(), {"Escape"});
+  EXPECT_EQ(lorvex_->WaitForExit(), 0);
+}
+
+// D presses over an ordinary Windows window (which the press brings to the
+// foreground), the move keys drag, D lets go: the window gets WM_LBUTTONDOWN
+// at the start point, WM_MOUSEMOVE with MK_LBUTTON at every point moved
+// through, and WM_LBUTTONUP at the end, in client coordinates.
+TEST_F(WineOnly, KeysDragOverAWindowsWindow) {
+  ASSERT_TRUE(server_.ok());
+  ClickTarget target(directory_, server_.name(), {560, 380, 400, 300}, "drag");
+  ASSERT_TRUE(target.WaitUntilReady()) << "click_target.exe did not start";
+  ASSERT_TRUE(WaitFor([&] { return !target.Clicks().empty(); }));
+  int origin_x = 0, origin_y = 0;
+  ASSERT_EQ(std::sscanf(target.Clicks().front().c_str(), "origin %d %d", &origin_x, &origin_y), 2);
+  ASSERT_TRUE(StartLorvex());
+  Point pointer{origin_x + 100, origin_y + 100};
+  ASSERT_TRUE(viewer().MovePointerAndSettle(pointer));
+  auto at = [&](const char* what, Point p) {
+    return std::string(what) + " " + std::to_string(p.x - origin_x) + " " +
+           std::to_string(p.y - origin_y);
+  };
+  std::vector<std::string> expected{at("down", pointer)};
+  TapKeys(display(), {"d"});
+  ASSERT_TRUE(WaitFor([&] { return target.Clicks().size() >= 2; })) << "no press";
+  for (const char* key : {"Right", "Right", "Right", "Down", "Down"}) {
+    const Point next{pointer.x + (key[0] == 'R' ? 1 : 0), pointer.y + (key[0] == 'D' ? 1 : 0)};
+    TapKeys(display(), {key});
+    ASSERT_TRUE(WaitFor([&] { return PointerPosition(display()) == next; }))
+        << "the tap of " << key << " after the press did not move the pointer";
+    expected.push_back(at("move", next));
+    pointer = next;
+  }
+  TapKeys(display(), {"d"});
+  expected.push_back(at("up", pointer));
+  EXPECT_TRUE(WaitFor([&] {
+    const auto clicks = target.Clicks();
+    return !clicks.empty() && clicks.back().rfind("up", 0) == 0;
+  }));
+  // The same point reported twice in a row is one point.
+  std::vector<std::string> seen;
+  for (const std::string& line : target.Clicks()) {
+    if (line.rfind("origin", 0) == 0) continue;
+    if (seen.empty() || seen.back() != line) seen.push_back(line);
+  }
+  EXPECT_EQ(seen, expected);
   TapKeys(display(), {"Escape"});
   EXPECT_EQ(lorvex_->WaitForExit(), 0);
 }

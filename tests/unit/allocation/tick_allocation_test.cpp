@@ -74,6 +74,10 @@ const TickCase kCases[] = {
     {"MovingUpBySixteen", {VK_SHIFT, VK_UP}},
     {"ClickingLeft", {VK_SPACE}},
     {"ClickingRight", {VK_MENU}},
+    {"ReadoutTurnedOnAndOffMoving", {VK_R, VK_RIGHT}},
+    {"CopyingColour", {VK_C}},
+    {"CopyingPosition", {VK_P}},
+    {"DraggingOnAndOffMoving", {VK_D, VK_DOWN}},
 };
 INSTANTIATE_TEST_SUITE_P(Ticks, TickAllocationTest, ::testing::ValuesIn(kCases), CaseName());
 

@@ -1,0 +1,36 @@
+// The clipboard calls: the text the core passes is put in the global memory
+// block Windows' SetClipboardData takes, which the clipboard then owns.
+#include <cstring>
+
+#include "platform/win32/native.h"
+
+namespace lorvex::api {
+
+std::int32_t OpenClipboard(Handle hWndNewOwner) {
+  return ::OpenClipboard(reinterpret_cast<HWND>(hWndNewOwner));
+}
+
+std::int32_t EmptyClipboard() { return ::EmptyClipboard(); }
+
+Handle SetClipboardData(std::uint32_t uFormat, const char16_t* text) {
+  if (uFormat != CF_UNICODETEXT || text == nullptr) return 0;
+  std::size_t length = 0;
+  while (text[length] != 0) ++length;
+  const std::size_t bytes = (length + 1) * sizeof(char16_t);
+  HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE, bytes);
+  if (block == nullptr) return 0;
+  void* memory = ::GlobalLock(block);
+  if (memory == nullptr) {
+    ::GlobalFree(block);
+    return 0;
+  }
+  std::memcpy(memory, text, bytes);
+  ::GlobalUnlock(block);
+  HANDLE set = ::SetClipboardData(uFormat, block);
+  if (set == nullptr) ::GlobalFree(block);  // still ours when refused
+  return reinterpret_cast<Handle>(set);
+}
+
+std::int32_t CloseClipboard() { return ::CloseClipboard(); }
+
+}  // namespace lorvex::api

@@ -1,0 +1,18 @@
+// The clipboard on X: the CLIPBOARD and PRIMARY selections, owned by a
+// window of their own (it outlives the form), served as UTF8_STRING, STRING
+// and TEXT, with TARGETS, TIMESTAMP and MULTIPLE.
+#pragma once
+
+#include <X11/Xlib.h>
+
+namespace lorvex::x11 {
+
+// From the event dispatch: events for the selection window.
+void SelectionRequested(const XSelectionRequestEvent& event);
+void SelectionCleared(const XSelectionClearEvent& event);
+// At the program's end: a clipboard manager running (the freedesktop
+// convention, SAVE_TARGETS) is asked to keep the copied text; the selection
+// is served until it has, or has given up.
+void HandClipboardToManager();
+
+}  // namespace lorvex::x11

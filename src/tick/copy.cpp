@@ -1,0 +1,48 @@
+// C and P: the colour or the position as text on the clipboard, where any
+// program can paste it, and in the caption for a moment.
+#include <cstring>
+
+#include "platform/api.h"
+#include "tick/precision.h"
+#include "tick/precision_parts.h"
+#include "window/frmMain.h"
+
+namespace lorvex {
+namespace {
+
+// How long the caption tells of a copy.
+constexpr std::int32_t kCopiedShownMilliseconds = 1500;
+
+void Copy(frmMain& form, const char (&text)[32]) {
+  // The texts are ASCII: each character is one UTF-16 unit.
+  char16_t wide[32] = {};
+  for (std::size_t i = 0; i + 1 < 32 && text[i] != '\0'; ++i)
+    wide[i] = static_cast<char16_t>(text[i]);
+  if (api::OpenClipboard(form.hWnd()) == 0) return;  // another program holds it: nothing copied
+  const bool copied =
+      api::EmptyClipboard() != 0 && api::SetClipboardData(api::CF_UNICODETEXT, wide) != 0;
+  api::CloseClipboard();
+  if (!copied) return;
+  PrecisionState& state = form.Precision;
+  std::memcpy(state.copied, text, sizeof state.copied);
+  const std::int32_t interval = form.IntervalTime > 0 ? form.IntervalTime : 1;
+  state.copied_ticks_left = (kCopiedShownMilliseconds + interval - 1) / interval;
+}
+
+}  // namespace
+
+void CopyColour(frmMain& form) {
+  if (!form.Precision.picture_shown) return;  // no picture yet, no colour
+  char text[32];
+  ColourText(ColourInBox(form), text);
+  Copy(form, text);
+}
+
+void CopyPosition(frmMain& form) {
+  if (!form.Precision.picture_shown) return;
+  char text[32];
+  PositionText(form.Precision.shown_at, text);
+  Copy(form, text);
+}
+
+}  // namespace lorvex

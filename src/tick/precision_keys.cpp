@@ -1,0 +1,93 @@
+// The readout, copy and drag keys, read from the tick's key snapshot like the
+// click keys: a key acts in the tick in which it is first seen down, then is
+// written back as up, so a held key acts again only when the keyboard
+// repeats it.
+#include <cstdint>
+
+#include "platform/api.h"
+#include "platform/toolkit.h"
+#include "tick/precision.h"
+#include "tick/precision_parts.h"
+#include "window/frmMain.h"
+
+namespace lorvex {
+namespace {
+
+using api::kKeyDown;
+
+// Takes the key if the snapshot has it down: it reads up from now on.
+bool Take(std::uint8_t* keyboard, std::int32_t key) {
+  if ((keyboard[key] & kKeyDown) == 0) return false;
+  keyboard[key] = static_cast<std::uint8_t>(keyboard[key] & ~kKeyDown);
+  return true;
+}
+
+void ReadReadoutSetting(frmMain& form) {
+  PrecisionState& state = form.Precision;
+  if (state.setting_read) return;
+  state.setting_read = true;
+  // Read only: the settings written back stay the three they always were.
+  state.readout = frmMain::GetProFile("System", "Readout", "0", form.IniFile) == "1";
+}
+
+// The left button goes down or up where the pointer is (the tick's point
+// passed along, as a click does); the keyboard then goes back to the window,
+// as after a click.
+void Button(frmMain& form, api::POINTAPI point, std::int32_t flag) {
+  api::mouse_event(api::MOUSEEVENTF_ABSOLUTE | flag, point.x, point.y, 0, 0);
+  form.Precision.dragging = flag == api::MOUSEEVENTF_LEFTDOWN;
+  DoEvents();
+  api::SetFocus(form.VIEW.hWnd());
+}
+
+// Returns whether one of the keys acted.
+bool ActOnKeys(frmMain& form, api::POINTAPI point, std::uint8_t* keyboard) {
+  PrecisionState& state = form.Precision;
+  bool acted = false;
+  // Space lets go of a drag instead of clicking.
+  if (state.dragging && (Take(keyboard, api::VK_D) || Take(keyboard, api::VK_SPACE))) {
+    Button(form, point, api::MOUSEEVENTF_LEFTUP);
+    acted = true;
+  } else if (Take(keyboard, api::VK_D)) {
+    Button(form, point, api::MOUSEEVENTF_LEFTDOWN);
+    acted = true;
+  }
+  if (Take(keyboard, api::VK_R)) {
+    state.readout = !state.readout;
+    acted = true;
+  }
+  if (Take(keyboard, api::VK_C)) {
+    CopyColour(form);
+    acted = true;
+  }
+  if (Take(keyboard, api::VK_P)) {
+    CopyPosition(form);
+    acted = true;
+  }
+  return acted;
+}
+
+}  // namespace
+
+void PrecisionKeys(frmMain& form, api::POINTAPI point, std::uint8_t* keyboard) {
+  ReadReadoutSetting(form);
+  if (ActOnKeys(form, point, keyboard)) {
+    // Alt or Ctrl held with one of these keys is not a right or middle click.
+    Take(keyboard, api::VK_MENU);
+    Take(keyboard, api::VK_CONTROL);
+    api::SetKeyboardState(keyboard);
+  }
+  ShowCaption(form);
+  // What VIEW shows from the end of this tick on.
+  form.Precision.shown_at = point;
+  form.Precision.picture_shown = true;
+}
+
+void ReleaseHeldButton(frmMain& form) {
+  if (!form.Precision.dragging) return;
+  const api::POINTAPI at = form.Precision.shown_at;
+  api::mouse_event(api::MOUSEEVENTF_ABSOLUTE | api::MOUSEEVENTF_LEFTUP, at.x, at.y, 0, 0);
+  form.Precision.dragging = false;
+}
+
+}  // namespace lorvex

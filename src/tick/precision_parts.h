@@ -1,0 +1,19 @@
+// The parts the precision keys are made of, one file each.
+#pragma once
+
+#include "platform/api.h"
+
+namespace lorvex {
+
+class frmMain;
+
+// readout.cpp: the colour of the pixel BOX frames in the picture VIEW shows.
+api::COLORREF ColourInBox(const frmMain& form);
+// readout.cpp: the caption for the readout, a copy and a drag, set only when
+// it differs from the one shown.
+void ShowCaption(frmMain& form);
+// copy.cpp: "#RRGGBB" or "x, y" to the clipboard, as text.
+void CopyColour(frmMain& form);
+void CopyPosition(frmMain& form);
+
+}  // namespace lorvex
