@@ -11,11 +11,11 @@
 namespace lorvex::e2e::wayland {
 namespace {
 
-// Adwaita's colours on GNOME 43: the suggested action (Share, a switch that
-// is on), a switch's track that is off, and a plain button (Cancel).
+// Adwaita's colours on GNOME 43: the suggested action (Share), a switch's
+// track that is off, and a plain button (Cancel).
 constexpr std::uint32_t kAccent = 0x3584e4;
 constexpr std::uint32_t kSwitchOff = 0xe1e1e1;
-constexpr std::uint32_t kButton = 0xdfdfdf;
+constexpr std::uint32_t kButton = 0xd9d9d9;
 
 bool Near(std::uint32_t a, std::uint32_t b) {
   for (int shift : {0, 8, 16}) {
@@ -88,7 +88,7 @@ bool SwitchSized(const Region& r) {
 // The dialog's parts: Share (the accent-coloured button), Cancel (the plain
 // button on the same row, left of it) and the switch (below them).
 struct Dialog {
-  std::optional<Region> share, cancel, switch_off, switch_on;
+  std::optional<Region> share, cancel, switch_off;
 };
 
 Dialog FindDialog(const Image& image) {
@@ -97,11 +97,6 @@ Dialog FindDialog(const Image& image) {
     if (ButtonSized(r) && (!dialog.share || r.box.y < dialog.share->box.y)) dialog.share = r;
   }
   if (!dialog.share) return dialog;
-  for (const Region& r : Regions(image, kAccent)) {
-    if (SwitchSized(r) && r.box.y > dialog.share->box.y + dialog.share->box.height) {
-      dialog.switch_on = r;
-    }
-  }
   for (const Region& r : Regions(image, kButton)) {
     if (ButtonSized(r) && std::abs(r.centre_y() - dialog.share->centre_y()) < 5 &&
         r.box.x < dialog.share->box.x) {
@@ -140,20 +135,24 @@ std::string AnswerConsentDialog(Session& session, Screen& screen, Answer answer,
   if (!WaitFor([&] {
         image = screen.Shot();
         dialog = FindDialog(image);
-        return dialog.share && dialog.cancel && (dialog.switch_off || dialog.switch_on);
+        return dialog.share && dialog.cancel && dialog.switch_off;
       })) {
     return fail("no consent dialog with Share, Cancel and a switch on the screen");
   }
   if (answer == Answer::kCancel) {
     Click(session, dialog.cancel->centre_x(), dialog.cancel->centre_y());
   } else {
-    if (!dialog.switch_on) {
+    {
       const Region off = *dialog.switch_off;
       Click(session, off.centre_x(), off.centre_y());
+      // On, the track is the accent colour (lighter while the pointer is
+      // over it) where it was grey, left of the knob.
       if (!WaitFor([&] {
             image = screen.Shot();
-            dialog = FindDialog(image);
-            return dialog.switch_on.has_value();
+            if (image.pixels.empty()) return false;
+            const std::uint32_t track = image.at(off.box.x + 6, off.centre_y());
+            const int red = static_cast<int>(track >> 16), blue = static_cast<int>(track & 0xFF);
+            return blue - red > 60;
           })) {
         return fail("the switch \"Allow remote interaction\" did not turn on");
       }

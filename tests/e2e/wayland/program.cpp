@@ -1,5 +1,8 @@
 #include "program.h"
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <sstream>
 
 #ifndef LORVEX_LAUNCHER
@@ -28,6 +31,15 @@ std::vector<std::string> ProgramEnvironment(const Session& session,
   std::vector<std::string> environment = session.Environment();
   environment.push_back("XDG_STATE_HOME=" + (directory.config().parent_path() / "state").string());
   return environment;
+}
+
+std::string FailureShot(const std::string& what) {
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = test != nullptr ? std::string(test->test_suite_name()) + "." + test->name()
+                                     : std::string("wayland");
+  std::replace(name.begin(), name.end(), '/', '-');
+  return (std::filesystem::temp_directory_path() / ("lorvex-" + name + "-" + what + ".ppm"))
+      .string();
 }
 
 }  // namespace lorvex::e2e::wayland

@@ -15,4 +15,8 @@ const ProgramUnderTest& LauncherProgram();
 // the portal's restore token is kept).
 std::vector<std::string> ProgramEnvironment(const Session& session, const TestDirectory& directory);
 
+// Where a screenshot goes when a case fails: kept after the test, named
+// after it, in the temporary folder.
+std::string FailureShot(const std::string& what);
+
 }  // namespace lorvex::e2e::wayland

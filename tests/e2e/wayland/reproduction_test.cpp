@@ -32,13 +32,17 @@ TEST(LorvexOnGnomeWithXWayland, SeesWaylandWindowsAndMovesThePointer) {
   RunningProgram lorvex(LauncherProgram(), directory, session.x_display(),
                         ProgramEnvironment(session, directory));
   // The Wayland build asks the desktop first; the X11 build never does.
-  const std::string answered = AnswerConsentDialog(session, screen, Answer::kShare,
-                                                   (directory.log() / "consent.ppm").string());
+  const std::string answered =
+      AnswerConsentDialog(session, screen, Answer::kShare, FailureShot("consent"));
   EXPECT_EQ(answered, "") << "standard error:\n" << lorvex.Stderr();
+  // Answering moved the pointer: back to where the user had it.
+  ASSERT_TRUE(session.MovePointer(pointer.x, pointer.y));
+  ASSERT_TRUE(WaitFor([&] { return screen.Pointer() == pointer; }));
 
   View view(screen, Layout{});
   std::string why;
-  EXPECT_TRUE(view.Locate(pointer, why)) << why << "\nstandard error:\n" << lorvex.Stderr();
+  EXPECT_TRUE(view.Locate(pointer, why, FailureShot("view"))) << why << "\nstandard error:\n"
+                                                              << lorvex.Stderr();
   session.TapKeys({XKB_KEY_Right});
   EXPECT_TRUE(WaitFor([&] {
     return screen.Pointer() == Point{301, 400};

@@ -39,7 +39,7 @@ bool View::IsOutline(int x, int y) const {
   return on_column || on_row;
 }
 
-bool View::Locate(Point pointer, std::string& why) {
+bool View::Locate(Point pointer, std::string& why, const std::string& failure_shot) {
   const int corner_x = pointer.x - layout_.half(), corner_y = pointer.y - layout_.half();
   Image image;
   const bool found = WaitFor([&] {
@@ -67,6 +67,7 @@ bool View::Locate(Point pointer, std::string& why) {
     why = "the harness got no screenshot";
     return false;
   }
+  image.Save(failure_shot);
   int black = 0;
   for (int y = window_.y; y < window_.y + window_.height; ++y) {
     for (int x = window_.x; x < window_.x + window_.width; ++x) black += image.at(x, y) == 0;

@@ -30,7 +30,8 @@ class View {
   // Waits until the screen shows a picture of the desktop around `pointer`
   // and notes where its inner area is. False after the deadline; then
   // `why` says what the screen showed.
-  bool Locate(Point pointer, std::string& why);
+  // The screenshot then goes to `failure_shot` (a PPM).
+  bool Locate(Point pointer, std::string& why, const std::string& failure_shot);
   // Empty when the picture (but BOX's outline) shows the pattern around
   // `pointer`, black beyond the desktop; else what differs.
   std::string DifferenceFromDesktop(const Image& image, Point pointer) const;
