@@ -111,11 +111,24 @@ Dialog FindDialog(const Image& image) {
   return dialog;
 }
 
-void Click(Session& session, int x, int y) {
-  session.MovePointer(x, y);
+// Clicks a widget once it shows that the pointer is over it (GTK draws the
+// hover): a click that comes before the toolkit has seen the pointer enter
+// can be lost. `probe` is a point of the widget that the hover recolours.
+void Click(Session& session, Screen& screen, const Region& widget, Point probe) {
+  const Image before = screen.Shot();
+  session.MovePointer(widget.centre_x(), widget.centre_y());
+  WaitFor(
+      [&] {
+        const Image now = screen.Shot();
+        return !now.pixels.empty() && !before.pixels.empty() &&
+               now.at(probe.x, probe.y) != before.at(probe.x, probe.y);
+      },
+      std::chrono::seconds(5));
   session.PointerButton(BTN_LEFT, true);
   session.PointerButton(BTN_LEFT, false);
 }
+
+Point ButtonProbe(const Region& r) { return {r.box.x + 4, r.centre_y()}; }
 
 }  // namespace
 
@@ -140,11 +153,11 @@ std::string AnswerConsentDialog(Session& session, Screen& screen, Answer answer,
     return fail("no consent dialog with Share, Cancel and a switch on the screen");
   }
   if (answer == Answer::kCancel) {
-    Click(session, dialog.cancel->centre_x(), dialog.cancel->centre_y());
+    Click(session, screen, *dialog.cancel, ButtonProbe(*dialog.cancel));
   } else {
     {
       const Region off = *dialog.switch_off;
-      Click(session, off.centre_x(), off.centre_y());
+      Click(session, screen, off, {off.box.x + off.box.width - 6, off.centre_y()});
       // On, the track is the accent colour (lighter while the pointer is
       // over it) where it was grey, left of the knob.
       if (!WaitFor([&] {
@@ -157,7 +170,7 @@ std::string AnswerConsentDialog(Session& session, Screen& screen, Answer answer,
         return fail("the switch \"Allow remote interaction\" did not turn on");
       }
     }
-    Click(session, dialog.share->centre_x(), dialog.share->centre_y());
+    Click(session, screen, *dialog.share, ButtonProbe(*dialog.share));
   }
   if (!WaitFor([&] {
         image = screen.Shot();

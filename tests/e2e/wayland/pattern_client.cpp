@@ -3,6 +3,7 @@
 // names its own desktop coordinates), that writes on standard output, one
 // line each, what the compositor delivers to it, in desktop coordinates:
 //   READY width height | ENTER x y | MOTION x y | LEAVE | BUTTON code state x y
+//   FOCUS_IN | FOCUS_OUT   (the keyboard focus)
 // Usage: wl_pattern_client X Y   (the monitor's top-left on the desktop)
 #include <sys/mman.h>
 #include <unistd.h>
@@ -33,6 +34,7 @@ struct Client {
   xdg_wm_base* wm = nullptr;
   wl_seat* seat = nullptr;
   wl_pointer* pointer = nullptr;
+  wl_keyboard* keyboard = nullptr;
   wl_output* output = nullptr;  // the one at origin
   wl_surface* surface = nullptr;
   wl_buffer* buffer = nullptr;
@@ -80,14 +82,28 @@ const wl_pointer_listener kPointer = {
     nullptr,  // axis_value120: not at the version bound
 };
 
-// Only the pointer: asking for a keyboard the seat does not have yet crashes
-// mutter 43, and this window needs no keys.
+// Whether this window has the keyboard focus (a click into it may take it).
+const wl_keyboard_listener kKeyboard = {
+    [](void*, wl_keyboard*, std::uint32_t, std::int32_t fd, std::uint32_t) { close(fd); },
+    [](void*, wl_keyboard*, std::uint32_t, wl_surface*, wl_array*) { Say("FOCUS_IN"); },
+    [](void*, wl_keyboard*, std::uint32_t, wl_surface*) { Say("FOCUS_OUT"); },
+    [](void*, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) {},
+    [](void*, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t,
+       std::uint32_t) {},
+    [](void*, wl_keyboard*, std::int32_t, std::int32_t) {},
+};
+
+// The keyboard only once the seat has one: asking before crashes mutter 43.
 const wl_seat_listener kSeat = {
     [](void* d, wl_seat* seat, std::uint32_t caps) {
       auto* c = static_cast<Client*>(d);
       if ((caps & WL_SEAT_CAPABILITY_POINTER) != 0 && c->pointer == nullptr) {
         c->pointer = wl_seat_get_pointer(seat);
         wl_pointer_add_listener(c->pointer, &kPointer, c);
+      }
+      if ((caps & WL_SEAT_CAPABILITY_KEYBOARD) != 0 && c->keyboard == nullptr) {
+        c->keyboard = wl_seat_get_keyboard(seat);
+        wl_keyboard_add_listener(c->keyboard, &kKeyboard, c);
       }
     },
     [](void*, wl_seat*, const char*) {},

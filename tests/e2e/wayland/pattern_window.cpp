@@ -92,6 +92,8 @@ void PatternWindows::Parse(Child& child, const std::string& line) {
   } else if (std::sscanf(line.c_str(), "ENTER %lf %lf", &x, &y) == 2 ||
              std::sscanf(line.c_str(), "MOTION %lf %lf", &x, &y) == 2) {
     pointer_ = Point{static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y))};
+  } else if (line == "FOCUS_IN" || line == "FOCUS_OUT") {
+    focused_ = line == "FOCUS_IN";
   } else if (line == "LEAVE") {
     pointer_.reset();
   } else if (std::sscanf(line.c_str(), "BUTTON %d %d %lf %lf", &code, &state, &x, &y) == 4) {

@@ -33,6 +33,8 @@ class PatternWindows {
   const std::vector<ButtonEvent>& buttons() const { return buttons_; }
   // Where the windows last saw the pointer (over one of them).
   std::optional<Point> pointer() const { return pointer_; }
+  // Whether one of them has the keyboard focus.
+  bool focused() const { return focused_; }
   std::string Log() const { return log_; }
 
  private:
@@ -48,6 +50,7 @@ class PatternWindows {
   std::vector<ButtonEvent> buttons_;
   std::optional<Point> pointer_;
   std::string log_;
+  bool focused_ = false;
   bool ok_ = false;
 };
 
