@@ -1,0 +1,224 @@
+// The portal session end to end on a headless GNOME session: run by
+// run_portal_e2e.sh, which starts the session and answers the desktop's
+// dialog. It starts the pattern window (testwin), then the remote-desktop
+// session, and checks what a user would meet: the frames show the pattern
+// pixel for pixel, black beyond the screen; a move lands on the exact pixel
+// and the cursor metadata reports it; buttons press and release there; a
+// button still held is released when the session stops; a cancelled dialog
+// ends with the permission report.
+// Usage: portal_probe TESTWIN share|cancel      Prints PASS/FAIL lines.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/runtime.h"
+#include "platform/wayland/remote_desktop.h"
+
+namespace rd = lorvex::wayland;
+
+namespace {
+
+int failures = 0;
+
+void Check(bool ok, const std::string& what) {
+  std::printf("%s %s\n", ok ? "PASS" : "FAIL", what.c_str());
+  std::fflush(stdout);
+  if (!ok) ++failures;
+}
+
+// testwin's pattern: every pixel encodes its own coordinates.
+std::uint32_t Pattern(std::int32_t x, std::int32_t y) {
+  const auto ux = static_cast<std::uint32_t>(x), uy = static_cast<std::uint32_t>(y);
+  return ((ux & 0xFFu) << 16) | ((uy & 0xFFu) << 8) | (((ux >> 8) & 0xFu) << 4) |
+         ((uy >> 8) & 0xFu);
+}
+
+// testwin's event lines, read without blocking.
+struct TestWindow {
+  pid_t pid = -1;
+  int fd = -1;
+  std::string pending;
+  std::vector<std::string> lines;
+
+  bool Start(const char* program) {
+    int pipe_fds[2];
+    if (pipe(pipe_fds) != 0) return false;
+    pid = fork();
+    if (pid == 0) {
+      dup2(pipe_fds[1], 1);
+      execl(program, program, "--fullscreen", "--cursor", "--hotspot", "2", nullptr);
+      _exit(127);
+    }
+    close(pipe_fds[1]);
+    fd = pipe_fds[0];
+    fcntl(fd, F_SETFL, O_NONBLOCK);
+    return pid > 0;
+  }
+  void Read() {
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(fd, buffer, sizeof buffer)) > 0)
+      pending.append(buffer, static_cast<size_t>(n));
+    for (size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1))
+      lines.push_back(pending.substr(0, end));
+  }
+  ~TestWindow() {
+    if (pid > 0) kill(pid, SIGTERM), waitpid(pid, nullptr, 0);
+  }
+};
+
+TestWindow window;
+
+// Polls the session's descriptors and testwin's, dispatching, until `done`
+// holds or the generous deadline passes.
+bool PumpUntil(const std::function<bool()>& done, int seconds = 5) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  std::vector<pollfd> fds;
+  for (int fd : rd::RemoteDesktopFds()) fds.push_back({fd, POLLIN, 0});
+  fds.push_back({window.fd, POLLIN, 0});
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    poll(fds.data(), fds.size(), 20);
+    rd::DispatchRemoteDesktop();
+    window.Read();
+  }
+  return true;
+}
+
+bool SawLine(size_t from, const std::string& line) {
+  for (size_t i = from; i < window.lines.size(); ++i)
+    if (window.lines[i] == line) return true;
+  return false;
+}
+
+// Positions testwin reports in motion or enter lines since `from`: the last one.
+std::string LastPointer(size_t from) {
+  std::string last;
+  for (size_t i = from; i < window.lines.size(); ++i) {
+    const std::string& l = window.lines[i];
+    if (l.rfind("PTR_MOTION ", 0) == 0) last = l.substr(11);
+    if (l.rfind("PTR_ENTER ", 0) == 0) last = l.substr(10);
+  }
+  return last;
+}
+
+std::string Position(std::int32_t x, std::int32_t y) {
+  return std::to_string(x) + ".00 " + std::to_string(y) + ".00";
+}
+
+int CountWrong(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, rd::DesktopRect s) {
+  static std::uint32_t pixels[64 * 64];
+  rd::ReadDesktopSquare(x, y, w, h, pixels);
+  int wrong = 0;
+  for (std::int32_t row = 0; row < h; ++row)
+    for (std::int32_t col = 0; col < w; ++col) {
+      const std::int32_t px = x + col, py = y + row;
+      const bool inside = px >= s.x && py >= s.y && px < s.x + s.width && py < s.y + s.height;
+      if (pixels[row * w + col] != (inside ? Pattern(px, py) : 0u)) ++wrong;
+    }
+  return wrong;
+}
+
+void CheckMove(std::int32_t x, std::int32_t y) {
+  const size_t from = window.lines.size();
+  Check(rd::MovePointer(x, y), "MovePointer(" + std::to_string(x) + ", " + std::to_string(y) + ")");
+  const bool landed = PumpUntil([&] { return LastPointer(from) == Position(x, y); });
+  Check(landed,
+        "testwin saw the pointer at " + Position(x, y) + " (last: " + LastPointer(from) + ")");
+  std::int32_t px = -1, py = -1;
+  const bool reported =
+      PumpUntil([&] { return rd::PointerPosition(px, py) && px == x && py == y; });
+  Check(reported, "PointerPosition reports (" + std::to_string(x) + ", " + std::to_string(y) +
+                      ") (got " + std::to_string(px) + ", " + std::to_string(py) + ")");
+}
+
+void CheckClick(std::int32_t button, std::int32_t x, std::int32_t y) {
+  const size_t from = window.lines.size();
+  rd::PointerButton(button, true);
+  rd::PointerButton(button, false);
+  const std::string code = std::to_string(button);
+  const bool clicked = PumpUntil([&] {
+    return SawLine(from, "BUTTON " + code + " 1 " + Position(x, y)) &&
+           SawLine(from, "BUTTON " + code + " 0 " + Position(x, y));
+  });
+  Check(clicked, "button " + code + " pressed and released at " + Position(x, y));
+}
+
+int RunShare() {
+  rd::StartRemoteDesktop();
+  const rd::DesktopRect screen = rd::VirtualScreen();
+  std::printf("INFO virtual screen %d,%d %dx%d\n", screen.x, screen.y, screen.width, screen.height);
+  Check(screen.x == 0 && screen.y == 0 && screen.width == 1024 && screen.height == 768,
+        "the virtual screen is the 1024x768 monitor");
+  // The stream's first frames may predate testwin's; wait for the pattern.
+  Check(PumpUntil([&] { return CountWrong(100, 200, 31, 31, screen) == 0; }),
+        "a 31x31 square at (100, 200) equals the pattern (" +
+            std::to_string(CountWrong(100, 200, 31, 31, screen)) + " wrong)");
+  Check(CountWrong(1000, 750, 40, 40, screen) == 0,
+        "a square over the bottom-right corner: pattern inside, black outside");
+  Check(CountWrong(-20, -10, 31, 31, screen) == 0,
+        "a square over the top-left corner: pattern inside, black outside");
+  for (const auto& [x, y] : std::vector<std::pair<int, int>>{
+           {300, 400}, {301, 400}, {301, 401}, {317, 401}, {317, 385}, {0, 0}, {1023, 767}})
+    CheckMove(x, y);
+  Check(!rd::MovePointer(1024, 100), "MovePointer off every stream is refused");
+  CheckMove(317, 385);
+  CheckClick(0x110, 317, 385);
+  CheckClick(0x111, 317, 385);
+  CheckClick(0x112, 317, 385);
+  // A button held when the session stops must not stay held on the desktop.
+  const size_t from = window.lines.size();
+  rd::PointerButton(0x111, true);
+  PumpUntil([&] { return SawLine(from, "BUTTON 273 1 " + Position(317, 385)); });
+  rd::StopRemoteDesktop();
+  window.Read();
+  Check(PumpUntil([&] {
+          window.Read();
+          return SawLine(from, "BUTTON 273 0 " + Position(317, 385));
+        }),
+        "StopRemoteDesktop released the held right button");
+  rd::StopRemoteDesktop();
+  Check(true, "StopRemoteDesktop twice");
+  return failures == 0 ? 0 : 1;
+}
+
+int RunCancel() {
+  try {
+    rd::StartRemoteDesktop();
+    Check(false, "a cancelled dialog must end StartRemoteDesktop with an error");
+  } catch (const lorvex::RuntimeError& error) {
+    std::printf("INFO report: %s\n", error.Report().c_str());
+    Check(error.number() == 70, "a cancelled dialog is run-time error 70 (permission denied)");
+    Check(std::strstr(error.Report().c_str(), "cancelled") != nullptr &&
+              std::strstr(error.Report().c_str(), "start Lorvex again") != nullptr,
+          "the report says the dialog was cancelled and what to do");
+  }
+  return failures == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: portal_probe TESTWIN share|cancel\n");
+    return 2;
+  }
+  if (!window.Start(argv[1])) return 2;
+  const bool ready = PumpUntil([] { return !window.lines.empty(); }, 10);
+  Check(ready && window.lines[0].rfind("READY 1024 768", 0) == 0, "testwin is fullscreen");
+  try {
+    return std::strcmp(argv[2], "cancel") == 0 ? RunCancel() : RunShare();
+  } catch (const lorvex::RuntimeError& error) {
+    Check(false, "unexpected error: " + error.Report());
+    return 1;
+  }
+}

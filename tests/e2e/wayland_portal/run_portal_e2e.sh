@@ -1,0 +1,37 @@
+#!/bin/sh
+# The portal session end to end: for each case a fresh headless GNOME session
+# (its own D-Bus bus, runtime folder and home), the probe, and the harness
+# answering the desktop's dialog; the session's whole process group is ended
+# afterwards (the bus starts the portals, which would outlive it otherwise).
+# Usage: run_portal_e2e.sh BUILD_DIR
+BIN=$1; HERE=$(cd "$(dirname "$0")" && pwd)
+missing=""
+for t in mutter pipewire wireplumber dbus-run-session gdbus /usr/libexec/xdg-desktop-portal /usr/libexec/xdg-desktop-portal-gnome; do
+  command -v "$t" >/dev/null 2>&1 || [ -x "$t" ] || missing="$missing $t"
+done
+if [ -n "$missing" ]; then
+  echo "FAIL missing:$missing; install: apt-get install mutter pipewire wireplumber dbus xdg-desktop-portal xdg-desktop-portal-gnome"
+  exit 1
+fi
+rc=0
+run_case() {  # CASE ANSWER
+  T=$(mktemp -d /tmp/lorvex-portal.XXXXXX)
+  export XDG_RUNTIME_DIR=$T/run HOME=$T/home XDG_STATE_HOME=$T/home/.local/state
+  mkdir -p "$XDG_RUNTIME_DIR" "$HOME"; chmod 700 "$XDG_RUNTIME_DIR"
+  unset DISPLAY WAYLAND_DISPLAY
+  setsid dbus-run-session -- sh "$HERE/session-inner.sh" >"$T/session.log" 2>&1 & SP=$!
+  i=0; while [ ! -f "$XDG_RUNTIME_DIR/session-ready" ] && [ $i -lt 400 ]; do sleep 0.05; i=$((i+1)); done
+  if [ ! -f "$XDG_RUNTIME_DIR/session-ready" ]; then
+    echo "FAIL $1: the headless GNOME session did not start"; cat "$XDG_RUNTIME_DIR/compositor.log"; rc=1
+  else
+    . "$XDG_RUNTIME_DIR/session-env"; export DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY=wayland-0
+    timeout 120 "$BIN/wayland_portal_probe" "$BIN/wayland_portal_testwin" "$1" & PP=$!
+    (cd "$T" && timeout 90 "$BIN/wayland_mutter_answer" "$2" "$T/dialog.ppm") || { echo "FAIL $1: the dialog was not answered"; rc=1; }
+    wait $PP || { echo "FAIL $1: probe exit status $?"; rc=1; }
+  fi
+  kill -TERM -$SP 2>/dev/null; sleep 0.5; kill -KILL -$SP 2>/dev/null
+  [ $rc = 0 ] && rm -rf "$T" || echo "INFO kept $T"
+}
+run_case share share
+run_case cancel cancel
+exit $rc
