@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <xkbcommon/xkbcommon.h>
 
+#include "platform/wayland/focus.h"
 #include "platform/wayland/form.h"
 #include "platform/wayland/key_latches.h"
 #include "platform/wayland/key_map.h"
@@ -89,6 +90,7 @@ void Leave(void*, wl_keyboard*, std::uint32_t, wl_surface*) {
   focused = false;
   ArmRepeat(0);
   Keys().Clear();
+  FocusLeft();
 }
 
 void Key(void*, wl_keyboard*, std::uint32_t serial, std::uint32_t, std::uint32_t code,
@@ -149,6 +151,8 @@ void KeyRepeatExpired() {
   // One repeat however many expired: the key is down, as one press says.
   Keys().Pressed(repeating, KeysOf(repeating));
 }
+
+bool KeyboardFocused() { return focused; }
 
 std::uint32_t LastKeyPressSerial() { return last_press_serial; }
 
