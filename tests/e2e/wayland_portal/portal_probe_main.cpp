@@ -160,9 +160,9 @@ int RunShare() {
   Check(screen.x == 0 && screen.y == 0 && screen.width == 1024 && screen.height == 768,
         "the virtual screen is the 1024x768 monitor");
   // The stream's first frames may predate testwin's; wait for the pattern.
-  Check(PumpUntil([&] { return CountWrong(100, 200, 31, 31, screen) == 0; }),
-        "a 31x31 square at (100, 200) equals the pattern (" +
-            std::to_string(CountWrong(100, 200, 31, 31, screen)) + " wrong)");
+  const bool shown = PumpUntil([&] { return CountWrong(100, 200, 31, 31, screen) == 0; });
+  Check(shown, "a 31x31 square at (100, 200) equals the pattern (" +
+                   std::to_string(CountWrong(100, 200, 31, 31, screen)) + " wrong)");
   Check(CountWrong(1000, 750, 40, 40, screen) == 0,
         "a square over the bottom-right corner: pattern inside, black outside");
   Check(CountWrong(-20, -10, 31, 31, screen) == 0,
@@ -188,6 +188,8 @@ int RunShare() {
         "StopRemoteDesktop released the held right button");
   rd::StopRemoteDesktop();
   Check(true, "StopRemoteDesktop twice");
+  if (failures != 0)
+    for (const std::string& line : window.lines) std::printf("INFO testwin: %s\n", line.c_str());
   return failures == 0 ? 0 : 1;
 }
 

@@ -4,7 +4,7 @@
 # answering the desktop's dialog; the session's whole process group is ended
 # afterwards (the bus starts the portals, which would outlive it otherwise).
 # Usage: run_portal_e2e.sh BUILD_DIR
-BIN=$1; HERE=$(cd "$(dirname "$0")" && pwd)
+BIN=$(cd "$1" && pwd); HERE=$(cd "$(dirname "$0")" && pwd)
 missing=""
 for t in mutter pipewire wireplumber dbus-run-session gdbus /usr/libexec/xdg-desktop-portal /usr/libexec/xdg-desktop-portal-gnome; do
   command -v "$t" >/dev/null 2>&1 || [ -x "$t" ] || missing="$missing $t"
@@ -26,12 +26,14 @@ run_case() {  # CASE ANSWER
   else
     . "$XDG_RUNTIME_DIR/session-env"; export DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY=wayland-0
     timeout 120 "$BIN/wayland_portal_probe" "$BIN/wayland_portal_testwin" "$1" & PP=$!
-    (cd "$T" && timeout 90 "$BIN/wayland_mutter_answer" "$2" "$T/dialog.ppm") || { echo "FAIL $1: the dialog was not answered"; rc=1; }
+    (cd "$T" && exec "$BIN/wayland_mutter_answer" "$2" "$T/dialog.ppm" >"$T/answer.log") &
     wait $PP || { echo "FAIL $1: probe exit status $?"; rc=1; }
+    i=0; until grep -q ANSWERED "$T/answer.log" || [ $i -gt 100 ]; do sleep 0.05; i=$((i+1)); done
+    grep -q ANSWERED "$T/answer.log" || { echo "FAIL $1: the dialog was not answered"; rc=1; }
   fi
   kill -TERM -$SP 2>/dev/null; sleep 0.5; kill -KILL -$SP 2>/dev/null
   [ $rc = 0 ] && rm -rf "$T" || echo "INFO kept $T"
 }
 run_case share share
-run_case cancel cancel
+[ -z "$ONLY_SHARE" ] && run_case cancel cancel
 exit $rc
