@@ -6,7 +6,7 @@
 // and the cursor metadata reports it; buttons press and release there; a
 // button still held is released when the session stops; a cancelled dialog
 // ends with the permission report.
-// Usage: portal_probe TESTWIN share|cancel      Prints PASS/FAIL lines.
+// Usage: portal_probe TESTWIN share|cancel|watch      Prints PASS/FAIL lines.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -193,6 +193,32 @@ int RunShare() {
   return failures == 0 ? 0 : 1;
 }
 
+// Not a check: prints what the session reports while monitors come and go
+// (run_portal_e2e.sh watch adds one and removes it again).
+int RunWatch() {
+  rd::StartRemoteDesktop();
+  std::printf("WATCHING\n");
+  std::fflush(stdout);
+  rd::DesktopRect last{-1, -1, -1, -1};
+  try {
+    PumpUntil(
+        [&] {
+          const rd::DesktopRect now = rd::VirtualScreen();
+          if (now.x != last.x || now.y != last.y || now.width != last.width ||
+              now.height != last.height)
+            std::printf("INFO virtual screen %d,%d %dx%d\n", now.x, now.y, now.width, now.height);
+          std::fflush(stdout);
+          last = now;
+          return false;
+        },
+        20);
+  } catch (const lorvex::RuntimeError& error) {
+    std::printf("INFO session ended: %s\n", error.Report().c_str());
+  }
+  rd::StopRemoteDesktop();
+  return 0;
+}
+
 int RunCancel() {
   try {
     rd::StartRemoteDesktop();
@@ -218,6 +244,7 @@ int main(int argc, char** argv) {
   const bool ready = PumpUntil([] { return !window.lines.empty(); }, 10);
   Check(ready && window.lines[0].rfind("READY 1024 768", 0) == 0, "testwin is fullscreen");
   try {
+    if (std::strcmp(argv[2], "watch") == 0) return RunWatch();
     return std::strcmp(argv[2], "cancel") == 0 ? RunCancel() : RunShare();
   } catch (const lorvex::RuntimeError& error) {
     Check(false, "unexpected error: " + error.Report());
