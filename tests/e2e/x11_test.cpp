@@ -52,7 +52,9 @@ TEST(X11Only, KilledDuringItsStartItLeavesACompleteFileAndNoTemporaryFile) {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(directory.app())) {
       const std::string name = entry.path().filename().string();
-      if (name != "Lorvex.ini" && name != "lorvex") names.push_back(name);
+      if (name != "Lorvex.ini" && name != X11Program().executable.filename()) {
+        names.push_back(name);
+      }
     }
     return names;
   };
