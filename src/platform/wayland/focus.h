@@ -9,7 +9,12 @@ namespace lorvex::wayland {
 
 // Before the first button press of a click.
 void ClickStarts();
-// After the click: activate with the token, once the compositor has sent it.
+// After the click: activate with the token once the compositor has sent it
+// and the click has taken the focus away. The click reaches the compositor
+// through the portal, later than our own requests: an activation sent at
+// once would come before the focus change and be undone by it.
 void ReturnFocusAfterClick();
+// The keyboard focus left our window.
+void FocusLeft();
 
 }  // namespace lorvex::wayland

@@ -53,6 +53,19 @@ VirtualKeys VirtualKeysOf(xkb_keysym_t keysym) {
   }
 }
 
+VirtualKeys VirtualKeysOfKey(xkb_keymap* keymap, xkb_state* state, std::uint32_t code) {
+  if (keymap == nullptr || state == nullptr) return {};
+  const xkb_keycode_t key = code + 8;  // xkb keycodes are evdev codes + 8
+  const xkb_layout_index_t layout = xkb_state_key_get_layout(state, key);
+  for (xkb_level_index_t level = 0; level < 2; ++level) {
+    const xkb_keysym_t* syms = nullptr;
+    if (xkb_keymap_key_get_syms_by_level(keymap, key, layout, level, &syms) != 1) continue;
+    const VirtualKeys keys = VirtualKeysOf(syms[0]);
+    if (keys.specific != 0) return keys;
+  }
+  return {};
+}
+
 int OtherSide(int specific) {
   switch (specific) {
     case api::VK_LSHIFT:

@@ -3,6 +3,8 @@
 
 #include <xkbcommon/xkbcommon.h>
 
+#include <cstdint>
+
 namespace lorvex::wayland {
 
 struct VirtualKeys {
@@ -11,6 +13,12 @@ struct VirtualKeys {
 };
 
 VirtualKeys VirtualKeysOf(xkb_keysym_t keysym);
+
+// The keys of the evdev key `code` under the keymap: its level-1 keysym in
+// the key's current layout, so that Shift or Num Lock does not turn an arrow
+// into another key; level 2 where level 1 means nothing to the program (some
+// layouts give the keypad's digits only there).
+VirtualKeys VirtualKeysOfKey(xkb_keymap* keymap, xkb_state* state, std::uint32_t code);
 
 // For a left/right key, the other side's code; 0 for any other key.
 int OtherSide(int specific);

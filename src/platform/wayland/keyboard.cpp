@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <xkbcommon/xkbcommon.h>
 
+#include "platform/wayland/focus.h"
 #include "platform/wayland/form.h"
 #include "platform/wayland/key_latches.h"
 #include "platform/wayland/key_map.h"
@@ -42,23 +43,7 @@ void ArmRepeat(std::uint32_t code) {
   timerfd_settime(repeat_fd, 0, &spec, nullptr);
 }
 
-// The level-0 keysym of the key in its layout: Shift must not turn an
-// arrow or the keypad into another key. Some layouts give the keypad's digit
-// only at level 1.
-VirtualKeys KeysOf(std::uint32_t code) {
-  if (keymap == nullptr || state == nullptr) return {};
-  const xkb_keycode_t key = code + kEvdevOffset;
-  const xkb_layout_index_t layout = xkb_state_key_get_layout(state, key);
-  for (xkb_level_index_t level = 0; level < 2; ++level) {
-    const xkb_keysym_t* syms = nullptr;
-    const int count = xkb_keymap_key_get_syms_by_level(keymap, key, layout, level, &syms);
-    if (count == 1) {
-      const VirtualKeys keys = VirtualKeysOf(syms[0]);
-      if (keys.specific != 0) return keys;
-    }
-  }
-  return {};
-}
+VirtualKeys KeysOf(std::uint32_t code) { return VirtualKeysOfKey(keymap, state, code); }
 
 void Keymap(void*, wl_keyboard*, std::uint32_t format, std::int32_t fd, std::uint32_t size) {
   if (format != WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1) {
@@ -89,6 +74,7 @@ void Leave(void*, wl_keyboard*, std::uint32_t, wl_surface*) {
   focused = false;
   ArmRepeat(0);
   Keys().Clear();
+  FocusLeft();
 }
 
 void Key(void*, wl_keyboard*, std::uint32_t serial, std::uint32_t, std::uint32_t code,
@@ -149,6 +135,8 @@ void KeyRepeatExpired() {
   // One repeat however many expired: the key is down, as one press says.
   Keys().Pressed(repeating, KeysOf(repeating));
 }
+
+bool KeyboardFocused() { return focused; }
 
 std::uint32_t LastKeyPressSerial() { return last_press_serial; }
 

@@ -16,6 +16,8 @@ void WatchSeat(wl_seat* seat);
 // The repeat timer, for the event loop, and its expiry.
 int KeyRepeatFd();
 void KeyRepeatExpired();
+// Whether our window has the keyboard focus.
+bool KeyboardFocused();
 // The serial of the last key press in our window, 0 before any.
 std::uint32_t LastKeyPressSerial();
 

@@ -35,12 +35,14 @@ void WaitAndRead(int timeout_ms) {
   descriptors[1] = {tick_fd, POLLIN, 0};
   descriptors[2] = {KeyRepeatFd(), POLLIN, 0};
   for (const int fd : RemoteDesktopFds()) descriptors.push_back({fd, POLLIN, 0});
-  if (poll(descriptors.data(), descriptors.size(), timeout_ms) > 0 &&
-      (descriptors[0].revents & (POLLIN | POLLERR | POLLHUP)) != 0) {
+  const int ready = poll(descriptors.data(), descriptors.size(), timeout_ms);
+  if (ready > 0 && (descriptors[0].revents & (POLLIN | POLLERR | POLLHUP)) != 0) {
     wl_display_read_events(display);
   } else {
     wl_display_cancel_read(display);
-    for (pollfd& d : descriptors) d.revents = 0;  // none are read in DoEvents
+  }
+  if (ready <= 0) {
+    for (pollfd& d : descriptors) d.revents = 0;
   }
   DispatchPending();
 }

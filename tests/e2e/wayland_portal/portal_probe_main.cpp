@@ -6,7 +6,7 @@
 // and the cursor metadata reports it; buttons press and release there; a
 // button still held is released when the session stops; a cancelled dialog
 // ends with the permission report.
-// Usage: portal_probe TESTWIN share|cancel      Prints PASS/FAIL lines.
+// Usage: portal_probe TESTWIN share|cancel|two|watch      Prints PASS/FAIL lines.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -49,13 +49,14 @@ struct TestWindow {
   std::string pending;
   std::vector<std::string> lines;
 
-  bool Start(const char* program) {
+  bool Start(const char* program, const char* output = "0") {
     int pipe_fds[2];
     if (pipe(pipe_fds) != 0) return false;
     pid = fork();
     if (pid == 0) {
       dup2(pipe_fds[1], 1);
-      execl(program, program, "--fullscreen", "--cursor", "--hotspot", "2", nullptr);
+      execl(program, program, "--fullscreen", "--output", output, "--cursor", "--hotspot", "2",
+            nullptr);
       _exit(127);
     }
     close(pipe_fds[1]);
@@ -160,9 +161,9 @@ int RunShare() {
   Check(screen.x == 0 && screen.y == 0 && screen.width == 1024 && screen.height == 768,
         "the virtual screen is the 1024x768 monitor");
   // The stream's first frames may predate testwin's; wait for the pattern.
-  Check(PumpUntil([&] { return CountWrong(100, 200, 31, 31, screen) == 0; }),
-        "a 31x31 square at (100, 200) equals the pattern (" +
-            std::to_string(CountWrong(100, 200, 31, 31, screen)) + " wrong)");
+  const bool shown = PumpUntil([&] { return CountWrong(100, 200, 31, 31, screen) == 0; });
+  Check(shown, "a 31x31 square at (100, 200) equals the pattern (" +
+                   std::to_string(CountWrong(100, 200, 31, 31, screen)) + " wrong)");
   Check(CountWrong(1000, 750, 40, 40, screen) == 0,
         "a square over the bottom-right corner: pattern inside, black outside");
   Check(CountWrong(-20, -10, 31, 31, screen) == 0,
@@ -188,7 +189,86 @@ int RunShare() {
         "StopRemoteDesktop released the held right button");
   rd::StopRemoteDesktop();
   Check(true, "StopRemoteDesktop twice");
+  if (failures != 0)
+    for (const std::string& line : window.lines) std::printf("INFO testwin: %s\n", line.c_str());
   return failures == 0 ? 0 : 1;
+}
+
+// Two monitors, 1024x768 with the pattern window and 800x600 to its right:
+// one stream each, placed where the desktop has them. The pointer is found
+// and moved on both; the part below the smaller one belongs to no stream.
+int RunTwo(const char* testwin) {
+  rd::StartRemoteDesktop();
+  const rd::DesktopRect screen = rd::VirtualScreen();
+  std::printf("INFO virtual screen %d,%d %dx%d\n", screen.x, screen.y, screen.width, screen.height);
+  Check(screen.x == 0 && screen.y == 0 && screen.width == 1824 && screen.height == 768,
+        "the virtual screen spans both monitors");
+  for (const auto& [x, y] :
+       std::vector<std::pair<int, int>>{{1023, 300}, {1024, 300}, {1823, 599}}) {
+    Check(rd::MovePointer(x, y),
+          "MovePointer(" + std::to_string(x) + ", " + std::to_string(y) + ")");
+    std::int32_t px = -1, py = -1;
+    Check(PumpUntil([&] { return rd::PointerPosition(px, py) && px == x && py == y; }),
+          "PointerPosition reports (" + std::to_string(x) + ", " + std::to_string(y) + ") (got " +
+              std::to_string(px) + ", " + std::to_string(py) + ")");
+  }
+  Check(!rd::MovePointer(1100, 700), "MovePointer below the smaller monitor is refused");
+  TestWindow second;
+  Check(second.Start(testwin, "1") &&
+            PumpUntil(
+                [&] {
+                  second.Read();
+                  return !second.lines.empty();
+                },
+                10) &&
+            second.lines[0].rfind("READY 800 600", 0) == 0,
+        "a second pattern window fills the second monitor (" +
+            (second.lines.empty() ? std::string("-") : second.lines[0]) + ")");
+  // Pattern of the window on each monitor, and black below the smaller one.
+  const auto expected = [](std::int32_t x, std::int32_t y) {
+    if (x < 1024) return Pattern(x, y);
+    return y < 600 ? Pattern(x - 1024, y) : 0u;
+  };
+  static std::uint32_t pixels[40 * 40];
+  int wrong = 0;
+  const bool shown = PumpUntil([&] {
+    rd::ReadDesktopSquare(1004, 580, 40, 40, pixels);
+    wrong = 0;
+    for (std::int32_t row = 0; row < 40; ++row)
+      for (std::int32_t col = 0; col < 40; ++col)
+        if (pixels[row * 40 + col] != expected(1004 + col, 580 + row)) ++wrong;
+    return wrong == 0;
+  });
+  Check(shown, "a square over the corner where the monitors meet, from both streams (" +
+                   std::to_string(wrong) + " wrong)");
+  rd::StopRemoteDesktop();
+  return failures == 0 ? 0 : 1;
+}
+
+// Not a check: prints what the session reports while monitors come and go
+// (run_portal_e2e.sh watch adds one and removes it again).
+int RunWatch() {
+  rd::StartRemoteDesktop();
+  std::printf("WATCHING\n");
+  std::fflush(stdout);
+  rd::DesktopRect last{-1, -1, -1, -1};
+  try {
+    PumpUntil(
+        [&] {
+          const rd::DesktopRect now = rd::VirtualScreen();
+          if (now.x != last.x || now.y != last.y || now.width != last.width ||
+              now.height != last.height)
+            std::printf("INFO virtual screen %d,%d %dx%d\n", now.x, now.y, now.width, now.height);
+          std::fflush(stdout);
+          last = now;
+          return false;
+        },
+        20);
+  } catch (const lorvex::RuntimeError& error) {
+    std::printf("INFO session ended: %s\n", error.Report().c_str());
+  }
+  rd::StopRemoteDesktop();
+  return 0;
 }
 
 int RunCancel() {
@@ -216,6 +296,8 @@ int main(int argc, char** argv) {
   const bool ready = PumpUntil([] { return !window.lines.empty(); }, 10);
   Check(ready && window.lines[0].rfind("READY 1024 768", 0) == 0, "testwin is fullscreen");
   try {
+    if (std::strcmp(argv[2], "watch") == 0) return RunWatch();
+    if (std::strcmp(argv[2], "two") == 0) return RunTwo(argv[1]);
     return std::strcmp(argv[2], "cancel") == 0 ? RunCancel() : RunShare();
   } catch (const lorvex::RuntimeError& error) {
     Check(false, "unexpected error: " + error.Report());
