@@ -40,11 +40,13 @@ class LorvexOnWayland : public ::testing::Test {
 
   // Starts lorvex (the settings as they are), agrees in the desktop's
   // dialog and finds the picture; false, with a failure, if any step fails.
-  bool Start(Layout layout = Layout{}, Answer answer = Answer::kShare) {
+  bool Start(Layout layout = Layout{}, Answer answer = Answer::kShare,
+             const std::vector<std::string>& extra_environment = {}) {
     layout_ = layout;
     if (!SessionUp()) return false;
-    running_ = std::make_unique<RunningProgram>(LauncherProgram(), directory_, "",
-                                                ProgramEnvironment(session_, directory_));
+    std::vector<std::string> environment = ProgramEnvironment(session_, directory_);
+    environment.insert(environment.end(), extra_environment.begin(), extra_environment.end());
+    running_ = std::make_unique<RunningProgram>(LauncherProgram(), directory_, "", environment);
     const std::string answered =
         AnswerConsentDialog(session_, screen_, answer, FailureShot("consent"));
     EXPECT_EQ(answered, "") << "standard error:\n" << running_->Stderr();
@@ -145,7 +147,13 @@ TEST_F(LorvexOnWayland, WindowHasItsCaptionAndClientSize) {
                  std::to_string(c.layout.view_size));
     WriteSettings({"[System]", "ZoomRate=" + std::to_string(c.layout.zoom),
                    "ViewSize=" + std::to_string(c.layout.view_size)});
-    ASSERT_TRUE(Start(c.layout));
+    // What the compositor is told shows in the protocol log.
+    ASSERT_TRUE(Start(c.layout, Answer::kShare, {"WAYLAND_DEBUG=client"}));
+    const std::string protocol = running_->Stderr();
+    EXPECT_NE(protocol.find(".set_title(\"Lorvex!\")"), std::string::npos)
+        << "no set_title(\"Lorvex!\") in the protocol log";
+    EXPECT_NE(protocol.find(".set_app_id(\"lorvex\")"), std::string::npos)
+        << "no set_app_id(\"lorvex\") in the protocol log";
     const Image image = screen_.Shot();
     const Point corner{view_->origin().x - kPictureOrigin, view_->origin().y - kPictureOrigin};
     const std::uint32_t face = image.at(corner.x, corner.y);
@@ -158,20 +166,9 @@ TEST_F(LorvexOnWayland, WindowHasItsCaptionAndClientSize) {
     EXPECT_EQ(height, c.client);
     EXPECT_NE(image.at(corner.x - 1, corner.y), face) << "the client area goes on to the left";
     EXPECT_NE(image.at(corner.x, corner.y - 1), face) << "the client area goes on upwards";
-    // What the compositor was told, from the protocol log of the next start.
-    running_->Kill();
     running_.reset();
-    std::vector<std::string> environment = ProgramEnvironment(session_, directory_);
-    environment.push_back("WAYLAND_DEBUG=client");
-    RunningProgram traced(LauncherProgram(), directory_, "", environment);
-    EXPECT_TRUE(WaitFor([&] {
-      return traced.Stderr().find("xdg_toplevel@") != std::string::npos &&
-             traced.Stderr().find(".set_title(\"Lorvex!\")") != std::string::npos;
-    })) << "no set_title(\"Lorvex!\") in the protocol log";
-    EXPECT_NE(traced.Stderr().find(".set_app_id(\"lorvex\")"), std::string::npos);
-    traced.Kill();
-    // Its dialog goes with it.
-    ASSERT_TRUE(WaitFor([&] { return !ConsentDialogShown(screen_.Shot()); }));
+    ASSERT_TRUE(WaitFor([&] { return OverPattern(screen_.Shot()).width == 0; }))
+        << "the window stayed after the program ended";
   }
 }
 
