@@ -103,18 +103,6 @@ class LorvexOnWayland : public ::testing::Test {
     return bottom;
   }
 
-  // A person's click back into Lorvex's window (its margin), for the keys.
-  void FocusLorvex() {
-    const Point margin{view_->origin().x - 5, view_->origin().y - 5};
-    session_.MovePointer(margin.x, margin.y);
-    session_.PointerButton(BTN_LEFT, true);
-    session_.PointerButton(BTN_LEFT, false);
-    WaitFor([&] {
-      windows_.Update();
-      return !windows_.focused();
-    });
-  }
-
   Session session_;
   Screen screen_;
   PatternWindows windows_;
@@ -272,16 +260,19 @@ struct ClickCase {
   int button;  // evdev
 };
 
+// Each click from a fresh start: the clicked window (the pattern, fullscreen)
+// comes to the front on GNOME, where nothing keeps Lorvex above it, and
+// takes the keyboard unless Lorvex gets it back.
 TEST_F(LorvexOnWayland, SpaceAltAndCtrlClickOnceAtThePointer) {
-  ASSERT_TRUE(StartWith());
-  const Point target = AwayFromWindow();
   const ClickCase cases[] = {{XKB_KEY_space, BTN_LEFT},
                              {XKB_KEY_Alt_L, BTN_RIGHT},
                              {XKB_KEY_Control_L, BTN_MIDDLE},
                              {XKB_KEY_Control_R, BTN_MIDDLE}};
   int kept_focus = 0;
   for (const ClickCase& c : cases) {
-    SCOPED_TRACE(std::to_string(c.key));
+    SCOPED_TRACE("keysym " + std::to_string(c.key));
+    ASSERT_TRUE(StartWith());
+    const Point target = AwayFromWindow();
     ASSERT_TRUE(PutPointer(target));
     ASSERT_EQ(view_->WaitForDesktop(target), "");
     windows_.Update();
@@ -290,9 +281,14 @@ TEST_F(LorvexOnWayland, SpaceAltAndCtrlClickOnceAtThePointer) {
     EXPECT_TRUE(WaitFor([&] {
       windows_.Update();
       return windows_.buttons().size() >= before + 2;
-    })) << "buttons the pattern window got:\n"
+    })) << "what the pattern window got:\n"
         << windows_.Log();
-    ASSERT_TRUE(view_->WaitForTicks(3));
+    // Later ticks click no more (while the picture shows, its outline
+    // counts them).
+    if (view_->OutlineColour(screen_.Shot())) {
+      EXPECT_TRUE(view_->WaitForTicks(3));
+    }
+    running_.reset();
     windows_.Update();
     ASSERT_EQ(windows_.buttons().size(), before + 2) << windows_.Log();
     for (std::size_t i = 0; i < 2; ++i) {
@@ -304,14 +300,9 @@ TEST_F(LorvexOnWayland, SpaceAltAndCtrlClickOnceAtThePointer) {
     }
     // The click did not move the pointer.
     EXPECT_EQ(screen_.Pointer(), target);
-    // Mutter gives the clicked window the keyboard; a person clicks back.
-    if (windows_.focused()) {
-      FocusLorvex();
-    } else {
-      ++kept_focus;
-    }
+    if (!windows_.focused()) ++kept_focus;
   }
-  RecordProperty("clicks_after_which_lorvex_kept_the_keyboard", kept_focus);
+  RecordProperty("clicks_after_which_the_pattern_window_had_no_keyboard", kept_focus);
 }
 
 TEST_F(LorvexOnWayland, EscEndsTheProgramWithStatus0) {
