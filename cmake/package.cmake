@@ -1,4 +1,5 @@
-# Installing and packaging. On Linux `cmake --install` puts bin/lorvex and
+# Installing and packaging. On Linux `cmake --install` puts bin/lorvex (the
+# launcher), bin/lorvex-x11, bin/lorvex-wayland (when built) and
 # the files of data/ under the prefix, and CPack makes a Debian package
 # (lorvex_<version>_amd64.deb) with its dependencies computed from the binary
 # by dpkg-shlibdeps. The Windows build installs lorvex.exe and the README, and
@@ -30,7 +31,11 @@ if(WIN32)
   # The zip opens to a folder of its own, named like the zip.
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 else()
-  install(TARGETS lorvex RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # The launcher and the backends it starts from its own folder.
+  install(TARGETS lorvex lorvex_x11 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  if(TARGET lorvex_wayland)
+    install(TARGETS lorvex_wayland RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  endif()
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # lorvex_<version>_<arch>.deb

@@ -363,6 +363,10 @@ RunningProgram::RunningProgram(const ProgramUnderTest& program, const TestDirect
   const fs::path copy = directory.app() / program.executable.filename();
   fs::copy_file(program.executable, copy, fs::copy_options::overwrite_existing);
   fs::permissions(copy, fs::perms::owner_all, fs::perm_options::add);
+  for (const fs::path& companion : program.companions) {
+    fs::copy_file(companion, directory.app() / companion.filename(),
+                  fs::copy_options::overwrite_existing);
+  }
   std::vector<std::string> argv;
   for (std::string arg : program.command) {
     const auto at = arg.find("{exe}");

@@ -44,6 +44,8 @@ struct ProgramUnderTest {
   // The built program, copied (not linked: the program finds its settings
   // beside its own resolved path) into each test's fresh directory.
   std::filesystem::path executable;
+  // Programs it starts from its own folder, copied beside it.
+  std::vector<std::filesystem::path> companions;
   // The command line; "{exe}" stands for the copy's full path.
   std::vector<std::string> command{"{exe}"};
   // Extra environment for the program, NAME=value.

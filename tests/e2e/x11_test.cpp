@@ -94,7 +94,9 @@ TEST(X11Only, KilledDuringItsStartItLeavesTheOldOrTheNewFileAndNoTemporaryFile) 
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(directory.app())) {
       const std::string name = entry.path().filename().string();
-      if (name != "Lorvex.ini" && name != "lorvex") names.push_back(name);
+      if (name != "Lorvex.ini" && name != X11Program().executable.filename()) {
+        names.push_back(name);
+      }
     }
     return names;
   };

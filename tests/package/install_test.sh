@@ -45,12 +45,16 @@ for lib in libc6 libx11-6 libxext6 libxtst6 libxdamage1 libxrandr2; do
     fail "Depends lacks $lib: $depends"
 done
 dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' >"$work/contents"
-for file in /usr/bin/lorvex /usr/share/applications/lorvex.desktop \
+for file in /usr/bin/lorvex /usr/bin/lorvex-x11 /usr/share/applications/lorvex.desktop \
   /usr/share/icons/hicolor/{16x16,32x32,48x48,256x256}/apps/lorvex.png \
   /usr/share/metainfo/io.github.lorvex.Lorvex.metainfo.xml /usr/share/man/man1/lorvex.1.gz \
   /usr/share/doc/lorvex/README.md; do
   grep -qx "$file" "$work/contents" || fail "the package lacks $file"
 done
+# The Wayland backend, when this build made it.
+if [ -x "$build/bin/lorvex-wayland" ]; then
+  grep -qx /usr/bin/lorvex-wayland "$work/contents" || fail "the package lacks /usr/bin/lorvex-wayland"
+fi
 
 # ---- Install ----------------------------------------------------------------------
 mode=${LORVEX_INSTALL_ROOT:-}

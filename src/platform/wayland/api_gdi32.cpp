@@ -1,0 +1,77 @@
+// StretchBlt from the desktop into VIEW's image: the source square read
+// from the portal session's newest frames (black outside every monitor),
+// enlarged here, nearest neighbour, as GDI does it.
+#include "platform/api.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/wayland/form.h"
+#include "platform/wayland/remote_desktop.h"
+
+namespace lorvex::wayland {
+namespace {
+
+constexpr std::uint32_t kButtonFace = 0xF0F0F0;
+
+// The source square as last read; grows only with the square.
+std::vector<std::uint32_t> source;
+
+// The source offset of destination pixel i of an extent d over a source
+// extent s, counted from the far edge when the two are of opposite signs.
+std::int64_t SourceOffset(std::int64_t i, std::int64_t d, std::int64_t s) {
+  const std::int64_t step = i * std::llabs(s) / std::llabs(d);
+  return (d < 0) != (s < 0) ? std::llabs(s) - 1 - step : step;
+}
+
+}  // namespace
+}  // namespace lorvex::wayland
+
+namespace lorvex::api {
+
+std::int32_t StretchBlt(Handle hdc, std::int32_t x, std::int32_t y, std::int32_t nWidth,
+                        std::int32_t nHeight, Handle hSrcDC, std::int32_t xSrc, std::int32_t ySrc,
+                        std::int32_t nSrcWidth, std::int32_t nSrcHeight, std::int32_t dwRop) {
+  using namespace wayland;
+  NativeForm& native = Native();
+  // The one copy the system makes: from the whole desktop into VIEW's image.
+  if (dwRop != SRCCOPY || hdc != kViewWindow || hSrcDC != kDesktopWindow ||
+      native.picture.empty()) {
+    return 0;
+  }
+  if (nWidth == 0 || nHeight == 0 || nSrcWidth == 0 || nSrcHeight == 0) return 0;
+  const std::int64_t source_left = std::min<std::int64_t>(xSrc, std::int64_t{xSrc} + nSrcWidth);
+  const std::int64_t source_top = std::min<std::int64_t>(ySrc, std::int64_t{ySrc} + nSrcHeight);
+  const auto source_width = static_cast<std::int32_t>(std::llabs(nSrcWidth));
+  const auto source_height = static_cast<std::int32_t>(std::llabs(nSrcHeight));
+  const std::size_t needed =
+      static_cast<std::size_t>(source_width) * static_cast<std::size_t>(source_height);
+  if (source.size() < needed) source.resize(needed);
+  ReadDesktopSquare(static_cast<std::int32_t>(source_left), static_cast<std::int32_t>(source_top),
+                    source_width, source_height, source.data());
+  // Cls's clear, where the stretch does not cover the image.
+  if (native.clear_pending) {
+    std::fill(native.picture.begin(), native.picture.end(), kButtonFace);
+    native.clear_pending = false;
+  }
+  const std::int64_t low_x = std::min<std::int64_t>(x, std::int64_t{x} + nWidth);
+  const std::int64_t low_y = std::min<std::int64_t>(y, std::int64_t{y} + nHeight);
+  const std::int64_t first_column = std::max<std::int64_t>(low_x, 0);
+  const std::int64_t last_column =
+      std::min<std::int64_t>(low_x + std::llabs(nWidth), native.picture_width);
+  const std::int64_t first_row = std::max<std::int64_t>(low_y, 0);
+  const std::int64_t last_row =
+      std::min<std::int64_t>(low_y + std::llabs(nHeight), native.picture_height);
+  for (std::int64_t row = first_row; row < last_row; ++row) {
+    const std::int64_t from_y = SourceOffset(row - low_y, nHeight, nSrcHeight);
+    const std::uint32_t* from = source.data() + from_y * source_width;
+    std::uint32_t* to = native.picture.data() + row * native.picture_width;
+    for (std::int64_t column = first_column; column < last_column; ++column) {
+      to[column] = from[SourceOffset(column - low_x, nWidth, nSrcWidth)];
+    }
+  }
+  return 1;
+}
+
+}  // namespace lorvex::api

@@ -1,0 +1,52 @@
+// The process's one connection to the Wayland compositor and the globals it
+// offers: compositor, shm, seat, outputs (their scales), activation; and
+// libdecor, which makes the xdg-shell toplevel and its frame.
+#pragma once
+
+#include "platform/api.h"  // before the system headers, as everywhere
+
+#include <wayland-client.h>
+
+#include <cstdint>
+#include <exception>
+#include <vector>
+
+struct libdecor;
+struct xdg_activation_v1;
+
+namespace lorvex::wayland {
+
+struct Output {
+  wl_output* output = nullptr;
+  std::uint32_t name = 0;
+  std::int32_t scale = 1;
+};
+
+struct Connection {
+  wl_display* display = nullptr;
+  wl_registry* registry = nullptr;
+  wl_compositor* compositor = nullptr;
+  wl_shm* shm = nullptr;
+  wl_seat* seat = nullptr;
+  xdg_activation_v1* activation = nullptr;
+  libdecor* decor = nullptr;
+  std::vector<Output> outputs;
+};
+
+// Connects to $WAYLAND_DISPLAY and reads the globals. Returns false (and
+// leaves the connection empty) when there is no compositor or it lacks what
+// the window needs.
+bool OpenConnection();
+Connection& W();
+// The largest scale of the outputs given (all outputs when none is given).
+std::int32_t LargestScale(const std::vector<wl_output*>& on);
+
+// Wayland calls C++ back from C: nothing may be thrown through it. A
+// callback keeps what it raised here, and the loop raises it after the
+// dispatch.
+void KeepForLater(std::exception_ptr error);
+void RaiseKept();
+// Dispatches what has been read; a lost connection ends the program.
+void DispatchPending();
+
+}  // namespace lorvex::wayland

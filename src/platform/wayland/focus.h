@@ -1,0 +1,20 @@
+// The keyboard focus after the program's own click. Wayland lets a window
+// take the focus only with an activation token the compositor issued for a
+// recent input event of its own: the token is asked for with the last key
+// press before the click, and used after it. Whether the compositor honours
+// it is its choice.
+#pragma once
+
+namespace lorvex::wayland {
+
+// Before the first button press of a click.
+void ClickStarts();
+// After the click: activate with the token once the compositor has sent it
+// and the click has taken the focus away. The click reaches the compositor
+// through the portal, later than our own requests: an activation sent at
+// once would come before the focus change and be undone by it.
+void ReturnFocusAfterClick();
+// The keyboard focus left our window.
+void FocusLeft();
+
+}  // namespace lorvex::wayland

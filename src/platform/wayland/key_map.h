@@ -1,0 +1,26 @@
+// Keysyms to the virtual-key codes the core reads, the same table as on X11.
+#pragma once
+
+#include <xkbcommon/xkbcommon.h>
+
+#include <cstdint>
+
+namespace lorvex::wayland {
+
+struct VirtualKeys {
+  int specific = 0;  // 0: a key the program does not use
+  int generic = 0;   // the side-less key of a left/right pair, 0 when none
+};
+
+VirtualKeys VirtualKeysOf(xkb_keysym_t keysym);
+
+// The keys of the evdev key `code` under the keymap: its level-1 keysym in
+// the key's current layout, so that Shift or Num Lock does not turn an arrow
+// into another key; level 2 where level 1 means nothing to the program (some
+// layouts give the keypad's digits only there).
+VirtualKeys VirtualKeysOfKey(xkb_keymap* keymap, xkb_state* state, std::uint32_t code);
+
+// For a left/right key, the other side's code; 0 for any other key.
+int OtherSide(int specific);
+
+}  // namespace lorvex::wayland

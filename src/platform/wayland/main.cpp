@@ -1,0 +1,29 @@
+// The Wayland program: read the command line, connect to the compositor,
+// then the toolkit starts frmMain.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/command_line.h"
+#include "platform/wayland/connection.h"
+
+int main(int argc, char** argv) {
+  const lorvex::CommandLineAnswer answer =
+      lorvex::ReadCommandLine(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+  if (!answer.start) {
+    std::fputs(answer.output.c_str(), stdout);
+    std::fputs(answer.error.c_str(), stderr);
+    return std::fflush(stdout) == 0 ? answer.exit_status : 1;
+  }
+  if (!lorvex::wayland::OpenConnection()) {
+    const char* name = std::getenv("WAYLAND_DISPLAY");
+    std::fprintf(stderr,
+                 "Lorvex: cannot connect to the Wayland compositor \"%s\"; Lorvex needs a "
+                 "Wayland session (or start lorvex-x11 in an X11 session).\n",
+                 name != nullptr ? name : "wayland-0");
+    return 1;
+  }
+  return lorvex::RunStartUpObject();
+}

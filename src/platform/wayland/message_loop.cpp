@@ -1,0 +1,120 @@
+// The event loop: the compositor's connection, the tick's timer, the key
+// repeat and the portal session's descriptors in one poll, on one thread.
+// DoEvents dispatches what is waiting but never fires the timer, so a tick
+// never runs inside another.
+#include <poll.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/runtime.h"
+#include "platform/wayland/connection.h"
+#include "platform/wayland/form.h"
+#include "platform/wayland/key_latches.h"
+#include "platform/wayland/keyboard.h"
+#include "platform/wayland/remote_desktop.h"
+
+namespace lorvex::wayland {
+namespace {
+
+int tick_fd = -1;
+bool timer_armed = false;
+std::vector<pollfd> descriptors;  // made once; the portal's are added when it starts
+
+// Reads whatever the compositor has sent, waiting at most `timeout_ms`
+// (-1: until something comes); returns the poll's answers in `descriptors`.
+void WaitAndRead(int timeout_ms) {
+  wl_display* display = W().display;
+  while (wl_display_prepare_read(display) != 0) DispatchPending();
+  wl_display_flush(display);
+  descriptors.resize(3);
+  descriptors[0] = {wl_display_get_fd(display), POLLIN, 0};
+  descriptors[1] = {tick_fd, POLLIN, 0};
+  descriptors[2] = {KeyRepeatFd(), POLLIN, 0};
+  for (const int fd : RemoteDesktopFds()) descriptors.push_back({fd, POLLIN, 0});
+  const int ready = poll(descriptors.data(), descriptors.size(), timeout_ms);
+  if (ready > 0 && (descriptors[0].revents & (POLLIN | POLLERR | POLLHUP)) != 0) {
+    wl_display_read_events(display);
+  } else {
+    wl_display_cancel_read(display);
+  }
+  if (ready <= 0) {
+    for (pollfd& d : descriptors) d.revents = 0;
+  }
+  DispatchPending();
+}
+
+bool Ready(std::size_t i) { return i < descriptors.size() && (descriptors[i].revents & POLLIN); }
+
+void AfterDispatch() {
+  NativeForm& n = Native();
+  if (n.close_asked) UnloadNative();
+  if (n.paint_pending) PaintWindow();
+}
+
+void Tick(Form& form) {
+  std::uint64_t expirations = 0;
+  // However many periods passed, one tick: a late one is not made up.
+  if (read(tick_fd, &expirations, sizeof expirations) <= 0 || !form.timer().Enabled()) return;
+  Keys().TickStarts();
+  RaiseTimerEvent(form);
+  Keys().TickEnded();
+  wl_display_flush(W().display);
+}
+
+}  // namespace
+
+void RestartTimer(const Timer& timer) {
+  if (tick_fd < 0) tick_fd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+  timer_armed = timer.Enabled();
+  itimerspec spec{};
+  if (timer_armed) {
+    const long ms = timer.Interval() > 0 ? timer.Interval() : 1;
+    spec.it_interval.tv_sec = ms / 1000;
+    spec.it_interval.tv_nsec = (ms % 1000) * 1000000L;
+    spec.it_value = spec.it_interval;
+  }
+  timerfd_settime(tick_fd, 0, &spec, nullptr);
+}
+
+}  // namespace lorvex::wayland
+
+namespace lorvex::backend {
+
+void TimerChanged(Timer& timer) { wayland::RestartTimer(timer); }
+
+int RunMessageLoop(Form& form) {
+  using namespace wayland;
+  try {
+    while (!Native().unloaded) {
+      WaitAndRead(-1);
+      DispatchRemoteDesktop();
+      AfterDispatch();
+      if (Native().unloaded) break;
+      if (Ready(2)) KeyRepeatExpired();
+      if (Ready(1)) Tick(form);
+      AfterDispatch();
+    }
+    StopRemoteDesktop();
+  } catch (const RuntimeError& error) {
+    ReportErrorAndEnd(error);
+  }
+  wl_display_flush(W().display);
+  return 0;
+}
+
+}  // namespace lorvex::backend
+
+namespace lorvex {
+
+void DoEvents() {
+  if (wayland::W().display == nullptr) return;
+  wayland::WaitAndRead(0);
+  wayland::DispatchRemoteDesktop();
+  wayland::AfterDispatch();
+}
+
+}  // namespace lorvex

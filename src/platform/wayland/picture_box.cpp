@@ -1,0 +1,150 @@
+// VIEW: an off-screen image shown inside a 2-pixel sunken border, with BOX's
+// outline drawn over it whenever it is shown. The whole client area is one
+// surface, drawn into a free shared-memory buffer at every paint; the
+// compositor is told that only VIEW's inside changed unless more did.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/backend.h"
+#include "platform/wayland/connection.h"
+#include "platform/wayland/form.h"
+
+namespace lorvex::wayland {
+namespace {
+
+constexpr int kBorder = 2;
+constexpr std::uint32_t kButtonFace = 0xF0F0F0;
+// The sunken edge: shadow and dark shadow above and left, highlight and
+// light below and right.
+constexpr std::uint32_t kShadow = 0xA0A0A0, kDarkShadow = 0x696969, kHighlight = 0xFFFFFF,
+                        kLight = 0xE3E3E3;
+
+int Round(float value) { return static_cast<int>(std::lrint(static_cast<double>(value))); }
+
+// 0x00BBGGRR as the toolkit keeps colours, to the buffer's 0x00RRGGBB.
+std::uint32_t FromColor(std::int32_t color) {
+  const auto c = static_cast<std::uint32_t>(color);
+  return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+}
+
+struct Canvas {
+  std::uint32_t* pixels;
+  int width, height;
+  void Fill(int x, int y, int w, int h, std::uint32_t color) const {
+    const int left = std::max(x, 0), top = std::max(y, 0);
+    const int right = std::min(x + w, width), bottom = std::min(y + h, height);
+    for (int row = top; row < bottom; ++row) {
+      std::fill(pixels + row * width + left, pixels + row * width + std::max(left, right), color);
+    }
+  }
+  void Put(int x, int y, std::uint32_t color) const {
+    if (x >= 0 && y >= 0 && x < width && y < height) pixels[y * width + x] = color;
+  }
+};
+
+void DrawBorder(const Canvas& c, int x, int y, int width, int height) {
+  const int r = x + width - 1, b = y + height - 1;
+  c.Fill(x, y, width - 1, 1, kShadow);
+  c.Fill(x, y, 1, height - 1, kShadow);
+  c.Fill(x, b, width, 1, kHighlight);
+  c.Fill(r, y, 1, height, kHighlight);
+  c.Fill(x + 1, y + 1, width - 3, 1, kDarkShadow);
+  c.Fill(x + 1, y + 1, 1, height - 3, kDarkShadow);
+  c.Fill(x + 1, b - 1, width - 2, 1, kLight);
+  c.Fill(r - 1, y + 1, 1, height - 2, kLight);
+}
+
+// The image inside VIEW at (x, y), clipped to VIEW's inside and the buffer.
+void DrawPicture(const Canvas& c, int x, int y, int inner_width, int inner_height) {
+  NativeForm& n = Native();
+  if (n.clear_pending) {
+    std::fill(n.picture.begin(), n.picture.end(), kButtonFace);
+    n.clear_pending = false;
+  }
+  const int rows = std::min(inner_height, n.picture_height);
+  const int columns = std::min(inner_width, n.picture_width);
+  for (int row = 0; row < rows; ++row) {
+    const int target_y = y + row;
+    if (target_y < 0 || target_y >= c.height) continue;
+    const std::uint32_t* from = n.picture.data() + row * n.picture_width;
+    for (int column = 0; column < columns; ++column) c.Put(x + column, target_y, from[column]);
+  }
+}
+
+// BOX: a 1-pixel outline inside its bounds, over the image, clipped to it.
+void DrawOutline(const Canvas& c, int x, int y, int inner_width, int inner_height) {
+  const Shape& box = Native().form->box();
+  const int left = Round(box.Left()), top = Round(box.Top());
+  const int right = left + Round(box.Width()) - 1, bottom = top + Round(box.Height()) - 1;
+  if (right < left || bottom < top) return;
+  const std::uint32_t color = FromColor(box.BorderColor());
+  auto put = [&](int px, int py) {
+    if (px >= 0 && py >= 0 && px < inner_width && py < inner_height) c.Put(x + px, y + py, color);
+  };
+  for (int px = left; px <= right; ++px) {
+    put(px, top);
+    put(px, bottom);
+  }
+  for (int py = top + 1; py < bottom; ++py) {
+    put(left, py);
+    put(right, py);
+  }
+}
+
+}  // namespace
+
+void PaintWindow() {
+  NativeForm& n = Native();
+  if (!n.shown || !n.configured || n.unloaded || n.buffers.empty()) return;
+  wl_buffer* buffer = nullptr;
+  std::uint32_t* pixels = n.buffers.Free(buffer);
+  if (pixels == nullptr) {
+    n.paint_pending = true;  // painted when the compositor lets go of one
+    return;
+  }
+  n.paint_pending = false;
+  const Canvas canvas{pixels, n.buffers.width(), n.buffers.height()};
+  const PictureBox& view = n.form->view();
+  const int x = Round(view.Left()), y = Round(view.Top());
+  const int width = Round(view.Width()), height = Round(view.Height());
+  const int inner_width = std::max(0, width - 2 * kBorder);
+  const int inner_height = std::max(0, height - 2 * kBorder);
+  canvas.Fill(0, 0, canvas.width, canvas.height, kButtonFace);
+  if (width > 0 && height > 0) DrawBorder(canvas, x, y, width, height);
+  DrawPicture(canvas, x + kBorder, y + kBorder, inner_width, inner_height);
+  DrawOutline(canvas, x + kBorder, y + kBorder, inner_width, inner_height);
+  wl_surface_set_buffer_scale(n.surface, n.scale);
+  wl_surface_attach(n.surface, buffer, 0, 0);
+  n.buffers.Attached(buffer);
+  if (n.whole_damage) {
+    wl_surface_damage_buffer(n.surface, 0, 0, canvas.width, canvas.height);
+  } else {
+    wl_surface_damage_buffer(n.surface, x + kBorder, y + kBorder, inner_width, inner_height);
+  }
+  n.whole_damage = false;
+  wl_surface_commit(n.surface);
+}
+
+}  // namespace lorvex::wayland
+
+namespace lorvex::backend {
+
+using wayland::Native;
+
+Handle PictureBoxHdc(const PictureBox&) {
+  wayland::EnsurePicture();
+  return wayland::kViewWindow;
+}
+
+Handle PictureBoxHwnd(const PictureBox&) { return wayland::kViewWindow; }
+
+void PictureBoxCls(PictureBox&) {
+  wayland::EnsurePicture();
+  Native().clear_pending = true;
+}
+
+void PictureBoxRefresh(PictureBox&) { wayland::PaintWindow(); }
+
+void ShapeChanged(Shape&) {}
+
+}  // namespace lorvex::backend

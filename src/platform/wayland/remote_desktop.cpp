@@ -1,0 +1,444 @@
+// The portal's remote-desktop session with a linked screen cast of every
+// monitor: the consent dialog at start, then pointer moves and buttons sent
+// as D-Bus calls and the screen read from PipeWire (screen_cast.cpp).
+//
+// Input calls go out one at a time: the portal handles each call on a
+// thread of its own, so two calls in flight could overtake each other and a
+// click land before the move that should precede it. Each call is sent when
+// the one before has been answered; the answers arrive through GLib's
+// default main context, which the caller's event loop polls (its descriptor
+// is among RemoteDesktopFds) and DispatchRemoteDesktop iterates.
+#include "platform/wayland/remote_desktop.h"
+
+#include <gio/gunixfdlist.h>
+
+#include <algorithm>
+#include <deque>
+#include <string>
+
+#include "platform/runtime.h"
+#include "platform/wayland/portal_request.h"
+#include "platform/wayland/restore_token.h"
+#include "platform/wayland/screen_cast.h"
+
+namespace lorvex::wayland {
+namespace {
+
+constexpr const char* kRemoteDesktop = "org.freedesktop.portal.RemoteDesktop";
+constexpr const char* kScreenCast = "org.freedesktop.portal.ScreenCast";
+constexpr int kStepSeconds = 30;
+constexpr int kDialogSeconds = 300;  // a person reads the dialog and decides
+constexpr std::uint32_t kPointer = 2, kMonitor = 1, kCursorMetadata = 4, kPersistUntilRevoked = 2;
+
+struct InputCall {
+  bool button = false;
+  std::uint32_t node = 0;
+  double x = 0, y = 0;
+  std::int32_t code = 0;
+  bool pressed = false;
+};
+
+struct Session {
+  GDBusConnection* bus = nullptr;
+  std::string handle;
+  guint closed_subscription = 0;
+  bool closed = false;
+  bool started = false;
+  bool stopped = false;
+  std::vector<std::int32_t> pressed;
+  std::deque<InputCall> queue;
+  bool in_flight = false;
+  std::vector<int> glib_fds;
+} session;
+
+std::uint32_t PortalProperty(const char* interface, const char* name) {
+  GError* error = nullptr;
+  GVariant* reply = g_dbus_connection_call_sync(
+      session.bus, kPortalName, kPortalPath, "org.freedesktop.DBus.Properties", "Get",
+      g_variant_new("(ss)", interface, name), G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE,
+      kStepSeconds * 1000, nullptr, &error);
+  if (reply == nullptr) {
+    const bool no_portal = g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN) ||
+                           g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER);
+    const std::string message = error->message;
+    g_error_free(error);
+    if (no_portal)
+      RaisePortalError(kDeviceUnavailable,
+                       "No desktop portal answers on the session bus (" + message +
+                           "); install xdg-desktop-portal and your desktop's portal backend "
+                           "(xdg-desktop-portal-gnome on GNOME, -kde on KDE Plasma), or use "
+                           "the X11 build");
+    RaisePortalError(kDeviceUnavailable,
+                     std::string("The desktop portal has no ") + interface + " " + name + " (" +
+                         message +
+                         "); this desktop offers no remote-desktop portal, which Lorvex needs "
+                         "on Wayland: use the X11 build in an X11 session");
+  }
+  GVariant* value = nullptr;
+  g_variant_get(reply, "(v)", &value);
+  g_variant_unref(reply);
+  const std::uint32_t number =
+      g_variant_is_of_type(value, G_VARIANT_TYPE_UINT32) ? g_variant_get_uint32(value) : 0;
+  g_variant_unref(value);
+  return number;
+}
+
+// Checks what the desktop offers; returns the remote-desktop interface version.
+std::uint32_t CheckPortal() {
+  const std::uint32_t rd_version = PortalProperty(kRemoteDesktop, "version");
+  const std::uint32_t sc_version = PortalProperty(kScreenCast, "version");
+  if (sc_version < 2)
+    RaisePortalError(kDeviceUnavailable,
+                     "The desktop portal's screen cast is version " + NumberToText(sc_version) +
+                         ", too old to report the pointer's position (version 2 or later is "
+                         "needed); update xdg-desktop-portal and its desktop backend");
+  if ((PortalProperty(kRemoteDesktop, "AvailableDeviceTypes") & kPointer) == 0)
+    RaisePortalError(kDeviceUnavailable,
+                     "The desktop's remote-desktop portal cannot move the pointer; Lorvex "
+                     "needs it on Wayland: use the X11 build in an X11 session");
+  if ((PortalProperty(kScreenCast, "AvailableCursorModes") & kCursorMetadata) == 0)
+    RaisePortalError(kDeviceUnavailable,
+                     "The desktop's screen-cast portal cannot report the pointer's position; "
+                     "Lorvex needs it on Wayland: use the X11 build in an X11 session");
+  return rd_version;
+}
+
+void OnSessionClosed(GDBusConnection*, const char*, const char*, const char*, const char*,
+                     GVariant*, gpointer) {
+  session.closed = true;
+}
+
+// Options with a fresh handle_token; returns the token.
+std::string BeginOptions(GVariantBuilder& options) {
+  g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
+  std::string token = NewPortalToken();
+  g_variant_builder_add(&options, "{sv}", "handle_token", g_variant_new_string(token.c_str()));
+  return token;
+}
+
+void CreateSession() {
+  GVariantBuilder options;
+  const std::string token = BeginOptions(options);
+  const std::string session_token = NewPortalToken();
+  g_variant_builder_add(&options, "{sv}", "session_handle_token",
+                        g_variant_new_string(session_token.c_str()));
+  PortalResponse response;
+  CallPortalRequest(session.bus, kRemoteDesktop, "CreateSession",
+                    g_variant_new("(a{sv})", &options), token, kStepSeconds,
+                    "the creation of a remote-desktop session", response);
+  const char* handle = nullptr;
+  if (response.code != 0 || !g_variant_lookup(response.results, "session_handle", "&s", &handle))
+    RaisePortalError(kDeviceUnavailable,
+                     "The desktop portal could not create a remote-desktop session; log out "
+                     "and in again, then restart Lorvex");
+  session.handle = handle;
+  session.closed_subscription = g_dbus_connection_signal_subscribe(
+      session.bus, kPortalName, "org.freedesktop.portal.Session", "Closed", handle, nullptr,
+      G_DBUS_SIGNAL_FLAGS_NONE, OnSessionClosed, nullptr, nullptr);
+}
+
+void SelectDevices(std::uint32_t rd_version, const std::string& restore_token) {
+  GVariantBuilder options;
+  const std::string token = BeginOptions(options);
+  g_variant_builder_add(&options, "{sv}", "types", g_variant_new_uint32(kPointer));
+  if (rd_version >= 2) {
+    g_variant_builder_add(&options, "{sv}", "persist_mode",
+                          g_variant_new_uint32(kPersistUntilRevoked));
+    if (!restore_token.empty())
+      g_variant_builder_add(&options, "{sv}", "restore_token",
+                            g_variant_new_string(restore_token.c_str()));
+  }
+  PortalResponse response;
+  CallPortalRequest(session.bus, kRemoteDesktop, "SelectDevices",
+                    g_variant_new("(oa{sv})", session.handle.c_str(), &options), token,
+                    kStepSeconds, "the choice of the pointer device", response);
+  if (response.code != 0)
+    RaisePortalError(kDeviceUnavailable, "The desktop portal refused to control the pointer");
+}
+
+void SelectSources() {
+  GVariantBuilder options;
+  const std::string token = BeginOptions(options);
+  g_variant_builder_add(&options, "{sv}", "types", g_variant_new_uint32(kMonitor));
+  g_variant_builder_add(&options, "{sv}", "multiple", g_variant_new_boolean(TRUE));
+  g_variant_builder_add(&options, "{sv}", "cursor_mode", g_variant_new_uint32(kCursorMetadata));
+  PortalResponse response;
+  CallPortalRequest(session.bus, kScreenCast, "SelectSources",
+                    g_variant_new("(oa{sv})", session.handle.c_str(), &options), token,
+                    kStepSeconds, "the choice of the monitors", response);
+  if (response.code != 0)
+    RaisePortalError(kDeviceUnavailable, "The desktop portal refused to share the monitors");
+}
+
+std::vector<StreamPlace> ReadStreams(GVariant* results) {
+  std::vector<StreamPlace> places;
+  GVariant* streams = g_variant_lookup_value(results, "streams", G_VARIANT_TYPE("a(ua{sv})"));
+  if (streams == nullptr) return places;
+  GVariantIter iter;
+  g_variant_iter_init(&iter, streams);
+  guint32 node = 0;
+  GVariant* properties = nullptr;
+  while (g_variant_iter_next(&iter, "(u@a{sv})", &node, &properties)) {
+    StreamPlace place;
+    place.node = node;
+    g_variant_lookup(properties, "position", "(ii)", &place.rect.x, &place.rect.y);
+    g_variant_lookup(properties, "size", "(ii)", &place.rect.width, &place.rect.height);
+    places.push_back(place);
+    g_variant_unref(properties);
+  }
+  g_variant_unref(streams);
+  return places;
+}
+
+std::vector<StreamPlace> Start(std::uint32_t rd_version) {
+  GVariantBuilder options;
+  const std::string token = BeginOptions(options);
+  PortalResponse response;
+  CallPortalRequest(session.bus, kRemoteDesktop, "Start",
+                    g_variant_new("(osa{sv})", session.handle.c_str(), "", &options), token,
+                    kDialogSeconds, "the desktop's screen-sharing dialog", response);
+  if (response.code == 1)
+    RaisePortalError(kPermissionDenied,
+                     "The screen-sharing dialog was cancelled, so Lorvex may not see the screen "
+                     "or move the pointer; start Lorvex again and choose Share");
+  if (response.code != 0)
+    RaisePortalError(kPermissionDenied,
+                     "The screen-sharing dialog ended without permission, so Lorvex may not see "
+                     "the screen or move the pointer; start Lorvex again and choose Share");
+  guint32 devices = 0;
+  g_variant_lookup(response.results, "devices", "u", &devices);
+  if ((devices & kPointer) == 0)
+    RaisePortalError(kPermissionDenied,
+                     "The screen is shared but remote interaction was not allowed, so Lorvex "
+                     "cannot move the pointer; start Lorvex again and switch on \"Allow remote "
+                     "interaction\" in the dialog");
+  std::vector<StreamPlace> places = ReadStreams(response.results);
+  if (places.empty())
+    RaisePortalError(kPermissionDenied,
+                     "No monitor was shared; start Lorvex again and choose a monitor in the "
+                     "dialog");
+  const char* restore_token = nullptr;
+  if (rd_version >= 2 && g_variant_lookup(response.results, "restore_token", "&s", &restore_token))
+    SaveRestoreToken(restore_token);
+  return places;
+}
+
+int OpenPipeWireRemote() {
+  GVariantBuilder options;
+  g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
+  GUnixFDList* fds = nullptr;
+  GError* error = nullptr;
+  GVariant* reply = g_dbus_connection_call_with_unix_fd_list_sync(
+      session.bus, kPortalName, kPortalPath, kScreenCast, "OpenPipeWireRemote",
+      g_variant_new("(oa{sv})", session.handle.c_str(), &options), G_VARIANT_TYPE("(h)"),
+      G_DBUS_CALL_FLAGS_NONE, kStepSeconds * 1000, nullptr, &fds, nullptr, &error);
+  int fd = -1;
+  if (reply != nullptr) {
+    gint32 index = 0;
+    g_variant_get(reply, "(h)", &index);
+    fd = g_unix_fd_list_get(fds, index, nullptr);
+    g_variant_unref(reply);
+  }
+  if (fds != nullptr) g_object_unref(fds);
+  std::string message = error != nullptr ? error->message : "no descriptor";
+  if (error != nullptr) g_error_free(error);
+  if (fd < 0)
+    RaisePortalError(kDeviceUnavailable, "The desktop portal gave no PipeWire connection (" +
+                                             message + "); check that PipeWire runs");
+  return fd;
+}
+
+void CloseSession() {
+  if (session.closed_subscription != 0)
+    g_dbus_connection_signal_unsubscribe(session.bus, session.closed_subscription);
+  session.closed_subscription = 0;
+  if (!session.handle.empty() && !session.closed && !g_dbus_connection_is_closed(session.bus)) {
+    GVariant* reply = g_dbus_connection_call_sync(
+        session.bus, kPortalName, session.handle.c_str(), "org.freedesktop.portal.Session", "Close",
+        nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
+    if (reply != nullptr) g_variant_unref(reply);
+  }
+  session.handle.clear();
+  session.closed = false;
+}
+
+void OpenSession(std::uint32_t rd_version, const std::string& restore_token) {
+  try {
+    CreateSession();
+    SelectDevices(rd_version, restore_token);
+    SelectSources();
+    ConnectScreenCast(OpenPipeWireRemote(), Start(rd_version));
+  } catch (...) {
+    DisconnectScreenCast();
+    CloseSession();
+    throw;
+  }
+}
+
+// The descriptors GLib's default main context polls (its wake-up descriptor):
+// readable when a D-Bus answer or signal waits to be dispatched.
+std::vector<int> GlibFds() {
+  GMainContext* context = g_main_context_default();
+  if (!g_main_context_acquire(context)) return {};
+  gint priority = 0;
+  g_main_context_prepare(context, &priority);
+  GPollFD polled[16];
+  gint timeout = 0;
+  const gint count = g_main_context_query(context, G_MAXINT, &timeout, polled, 16);
+  g_main_context_check(context, G_MAXINT, polled, std::min(count, 16));
+  g_main_context_dispatch(context);
+  g_main_context_release(context);
+  std::vector<int> fds;
+  for (gint i = 0; i < std::min(count, 16); ++i) fds.push_back(polled[i].fd);
+  return fds;
+}
+
+void SendNextInput();
+
+void OnInputDone(GObject* source, GAsyncResult* result, gpointer) {
+  GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
+  if (reply != nullptr) g_variant_unref(reply);
+  session.in_flight = false;
+  SendNextInput();
+}
+
+void SendNextInput() {
+  if (session.in_flight || session.queue.empty() || session.closed || session.bus == nullptr)
+    return;
+  const InputCall call = session.queue.front();
+  session.queue.pop_front();
+  GVariantBuilder options;
+  g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
+  GVariant* arguments = call.button
+                            ? g_variant_new("(oa{sv}iu)", session.handle.c_str(), &options,
+                                            call.code, static_cast<guint32>(call.pressed ? 1 : 0))
+                            : g_variant_new("(oa{sv}udd)", session.handle.c_str(), &options,
+                                            call.node, call.x, call.y);
+  g_dbus_connection_call(session.bus, kPortalName, kPortalPath, kRemoteDesktop,
+                         call.button ? "NotifyPointerButton" : "NotifyPointerMotionAbsolute",
+                         arguments, nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, OnInputDone,
+                         nullptr);
+  session.in_flight = true;
+}
+
+gboolean OnFlushTimeout(gpointer data) {
+  *static_cast<bool*>(data) = true;
+  return G_SOURCE_REMOVE;
+}
+
+// Sends every queued call and waits for their answers, at most two seconds.
+void FlushInput() {
+  bool timed_out = false;
+  const guint timer = g_timeout_add(2000, OnFlushTimeout, &timed_out);
+  SendNextInput();
+  while ((session.in_flight || !session.queue.empty()) && !timed_out && !session.closed &&
+         !g_dbus_connection_is_closed(session.bus))
+    g_main_context_iteration(nullptr, TRUE);
+  if (!timed_out) g_source_remove(timer);
+}
+
+}  // namespace
+
+void StartRemoteDesktop() {
+  if (session.started) return;
+  GError* error = nullptr;
+  session.bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+  if (session.bus == nullptr) {
+    const std::string message = error->message;
+    g_error_free(error);
+    RaisePortalError(kDeviceUnavailable,
+                     "Lorvex found no D-Bus session bus (" + message +
+                         "), so it cannot ask the desktop to share the screen; start it inside "
+                         "a desktop session");
+  }
+  const std::uint32_t rd_version = CheckPortal();
+  const std::string restore_token = rd_version >= 2 ? LoadRestoreToken() : std::string();
+  try {
+    OpenSession(rd_version, restore_token);
+  } catch (const RuntimeError& failure) {
+    // A stored permission the desktop no longer honours: forget it and ask again.
+    if (restore_token.empty() || failure.number() == kPermissionDenied) throw;
+    SaveRestoreToken({});
+    OpenSession(rd_version, {});
+  }
+  session.glib_fds = GlibFds();
+  session.started = true;
+}
+
+std::vector<int> RemoteDesktopFds() {
+  std::vector<int> fds = session.glib_fds;
+  if (ScreenCastFd() >= 0) fds.push_back(ScreenCastFd());
+  return fds;
+}
+
+void DispatchRemoteDesktop() {
+  if (!session.started || session.stopped) return;
+  for (int round = 0; round < 64 && g_main_context_iteration(nullptr, FALSE); ++round) {
+  }
+  if (session.closed)
+    RaisePortalError(kDeviceUnavailable,
+                     "The desktop ended the screen-sharing session (from its sharing indicator, "
+                     "or when the screens changed), so Lorvex can no longer see the screen or "
+                     "move the pointer; start Lorvex again");
+  const std::string ended = DispatchScreenCast();
+  if (!ended.empty())
+    RaisePortalError(kDeviceUnavailable,
+                     "The screen sharing stopped: " + ended + "; start Lorvex again");
+}
+
+bool PointerPosition(std::int32_t& x, std::int32_t& y) {
+  return session.started && !session.stopped && ScreenCastPointer(x, y);
+}
+
+bool MovePointer(std::int32_t x, std::int32_t y) {
+  if (!session.started || session.stopped) return false;
+  InputCall call;
+  if (!StreamAt(x, y, call.node, x, y)) return false;
+  call.x = x;
+  call.y = y;
+  // A move not yet sent is replaced: only where the pointer ends matters.
+  if (!session.queue.empty() && !session.queue.back().button)
+    session.queue.back() = call;
+  else
+    session.queue.push_back(call);
+  SendNextInput();
+  return true;
+}
+
+void PointerButton(std::int32_t button, bool pressed) {
+  if (!session.started || session.stopped) return;
+  auto held = std::find(session.pressed.begin(), session.pressed.end(), button);
+  if (pressed && held == session.pressed.end()) session.pressed.push_back(button);
+  if (!pressed && held != session.pressed.end()) session.pressed.erase(held);
+  InputCall call;
+  call.button = true;
+  call.code = button;
+  call.pressed = pressed;
+  session.queue.push_back(call);
+  SendNextInput();
+}
+
+DesktopRect VirtualScreen() { return session.started ? ScreenCastBounds() : DesktopRect{}; }
+
+void ReadDesktopSquare(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
+                       std::uint32_t* pixels) {
+  ReadScreenCastSquare(x, y, width, height, pixels);
+}
+
+void StopRemoteDesktop() {
+  if (!session.started || session.stopped) return;
+  session.stopped = true;
+  for (const std::int32_t button : session.pressed) {
+    InputCall release;
+    release.button = true;
+    release.code = button;
+    session.queue.push_back(release);
+  }
+  session.pressed.clear();
+  FlushInput();
+  session.queue.clear();
+  DisconnectScreenCast();
+  CloseSession();
+}
+
+}  // namespace lorvex::wayland

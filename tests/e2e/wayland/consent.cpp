@@ -1,0 +1,184 @@
+#include "consent.h"
+
+#include <linux/input-event-codes.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "../harness.h"
+#include "view.h"
+
+namespace lorvex::e2e::wayland {
+namespace {
+
+// Adwaita's colours on GNOME 43: the suggested action (Share), a switch's
+// track that is off, and a plain button (Cancel).
+constexpr std::uint32_t kAccent = 0x3584e4;
+constexpr std::uint32_t kSwitchOff = 0xe1e1e1;
+constexpr std::uint32_t kButton = 0xd9d9d9;
+
+bool Near(std::uint32_t a, std::uint32_t b) {
+  for (int shift : {0, 8, 16}) {
+    if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) >
+        3) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The regions of one colour (4-connected), as bounding boxes with their
+// pixel counts.
+struct Region {
+  Area box;
+  int pixels = 0;
+  int centre_x() const { return box.x + box.width / 2; }
+  int centre_y() const { return box.y + box.height / 2; }
+};
+
+std::vector<Region> Regions(const Image& image, std::uint32_t colour) {
+  std::vector<char> seen(image.pixels.size(), 0);
+  std::vector<Region> regions;
+  std::vector<int> stack;
+  for (int start = 0; start < static_cast<int>(image.pixels.size()); ++start) {
+    if (seen[static_cast<std::size_t>(start)] ||
+        !Near(image.pixels[static_cast<std::size_t>(start)], colour)) {
+      continue;
+    }
+    int left = image.width, top = image.height, right = -1, bottom = -1, count = 0;
+    stack.assign(1, start);
+    seen[static_cast<std::size_t>(start)] = 1;
+    while (!stack.empty()) {
+      const int at = stack.back();
+      stack.pop_back();
+      const int x = at % image.width, y = at / image.width;
+      ++count;
+      left = std::min(left, x);
+      right = std::max(right, x);
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+      for (const auto& [dx, dy] :
+           {std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1}, std::pair{0, -1}}) {
+        const int nx = x + dx, ny = y + dy;
+        if (nx < 0 || ny < 0 || nx >= image.width || ny >= image.height) continue;
+        const int next = ny * image.width + nx;
+        if (seen[static_cast<std::size_t>(next)] ||
+            !Near(image.pixels[static_cast<std::size_t>(next)], colour)) {
+          continue;
+        }
+        seen[static_cast<std::size_t>(next)] = 1;
+        stack.push_back(next);
+      }
+    }
+    regions.push_back({{left, top, right - left + 1, bottom - top + 1}, count});
+  }
+  return regions;
+}
+
+bool ButtonSized(const Region& r) {
+  return r.box.width >= 50 && r.box.width <= 200 && r.box.height >= 24 && r.box.height <= 60 &&
+         r.pixels * 10 >= r.box.width * r.box.height * 7;
+}
+
+bool SwitchSized(const Region& r) {
+  return r.box.width >= 30 && r.box.width <= 70 && r.box.height >= 16 && r.box.height <= 40 &&
+         r.box.width > r.box.height;
+}
+
+// The dialog's parts: Share (the accent-coloured button), Cancel (the plain
+// button on the same row, left of it) and the switch (below them).
+struct Dialog {
+  std::optional<Region> share, cancel, switch_off;
+};
+
+Dialog FindDialog(const Image& image) {
+  Dialog dialog;
+  for (const Region& r : Regions(image, kAccent)) {
+    if (ButtonSized(r) && (!dialog.share || r.box.y < dialog.share->box.y)) dialog.share = r;
+  }
+  if (!dialog.share) return dialog;
+  for (const Region& r : Regions(image, kButton)) {
+    if (ButtonSized(r) && std::abs(r.centre_y() - dialog.share->centre_y()) < 5 &&
+        r.box.x < dialog.share->box.x) {
+      dialog.cancel = r;
+    }
+  }
+  for (const Region& r : Regions(image, kSwitchOff)) {
+    if (SwitchSized(r) && r.box.y > dialog.share->box.y + dialog.share->box.height) {
+      dialog.switch_off = r;
+    }
+  }
+  return dialog;
+}
+
+// Clicks a widget once it shows that the pointer is over it (GTK draws the
+// hover): a click that comes before the toolkit has seen the pointer enter
+// can be lost. `probe` is a point of the widget that the hover recolours.
+void Click(Session& session, Screen& screen, const Region& widget, Point probe) {
+  const Image before = screen.Shot();
+  session.MovePointer(widget.centre_x(), widget.centre_y());
+  WaitFor(
+      [&] {
+        const Image now = screen.Shot();
+        return !now.pixels.empty() && !before.pixels.empty() &&
+               now.at(probe.x, probe.y) != before.at(probe.x, probe.y);
+      },
+      std::chrono::seconds(5));
+  session.PointerButton(BTN_LEFT, true);
+  session.PointerButton(BTN_LEFT, false);
+}
+
+Point ButtonProbe(const Region& r) { return {r.box.x + 4, r.centre_y()}; }
+
+}  // namespace
+
+bool ConsentDialogShown(const Image& image) {
+  const Dialog dialog = FindDialog(image);
+  return dialog.share && dialog.cancel;
+}
+
+std::string AnswerConsentDialog(Session& session, Screen& screen, Answer answer,
+                                const std::string& failure_shot) {
+  Image image;
+  Dialog dialog;
+  auto fail = [&](const std::string& what) {
+    image.Save(failure_shot);
+    return what + " (screenshot: " + failure_shot + ")";
+  };
+  if (!WaitFor([&] {
+        image = screen.Shot();
+        dialog = FindDialog(image);
+        return dialog.share && dialog.cancel && dialog.switch_off;
+      })) {
+    return fail("no consent dialog with Share, Cancel and a switch on the screen");
+  }
+  if (answer == Answer::kCancel) {
+    Click(session, screen, *dialog.cancel, ButtonProbe(*dialog.cancel));
+  } else {
+    {
+      const Region off = *dialog.switch_off;
+      Click(session, screen, off, {off.box.x + off.box.width - 6, off.centre_y()});
+      // On, the track is the accent colour (lighter while the pointer is
+      // over it) where it was grey, left of the knob.
+      if (!WaitFor([&] {
+            image = screen.Shot();
+            if (image.pixels.empty()) return false;
+            const std::uint32_t track = image.at(off.box.x + 6, off.centre_y());
+            const int red = static_cast<int>(track >> 16), blue = static_cast<int>(track & 0xFF);
+            return blue - red > 60;
+          })) {
+        return fail("the switch \"Allow remote interaction\" did not turn on");
+      }
+    }
+    Click(session, screen, *dialog.share, ButtonProbe(*dialog.share));
+  }
+  if (!WaitFor([&] {
+        image = screen.Shot();
+        return !ConsentDialogShown(image);
+      })) {
+    return fail("the consent dialog stayed after the click");
+  }
+  return "";
+}
+
+}  // namespace lorvex::e2e::wayland

@@ -1,0 +1,123 @@
+#include "pattern_window.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+
+#include "../harness.h"
+
+#ifndef LORVEX_WL_PATTERN_CLIENT
+#error "the build passes the path of wl_pattern_client as LORVEX_WL_PATTERN_CLIENT"
+#endif
+
+namespace lorvex::e2e::wayland {
+
+PatternWindows::PatternWindows(const Session& session) {
+  if (!session.ok()) return;
+  for (const Monitor& monitor : session.monitors()) {
+    int out[2];
+    if (pipe(out) != 0) return;
+    const std::vector<std::string> environment = session.Environment();
+    const pid_t pid = fork();
+    if (pid == 0) {
+      for (const std::string& assignment : environment) {
+        const auto equals = assignment.find('=');
+        if (equals == std::string::npos) {
+          unsetenv(assignment.c_str());
+        } else {
+          setenv(assignment.substr(0, equals).c_str(), assignment.substr(equals + 1).c_str(), 1);
+        }
+      }
+      dup2(out[1], STDOUT_FILENO);
+      close(out[0]);
+      close(out[1]);
+      const std::string x = std::to_string(monitor.x), y = std::to_string(monitor.y);
+      execl(LORVEX_WL_PATTERN_CLIENT, LORVEX_WL_PATTERN_CLIENT, x.c_str(), y.c_str(), nullptr);
+      _exit(127);
+    }
+    close(out[1]);
+    fcntl(out[0], F_SETFL, O_NONBLOCK);
+    children_.push_back({pid, out[0], {}, false});
+  }
+  ok_ = WaitFor([&] {
+    Update();
+    for (const Child& child : children_) {
+      if (!child.ready) return false;
+    }
+    return true;
+  });
+  if (!ok_) {
+    ADD_FAILURE() << "the pattern windows did not show; they wrote:\n"
+                  << log_ << "mutter's log:\n"
+                  << session.CompositorLog();
+  }
+}
+
+PatternWindows::~PatternWindows() {
+  for (Child& child : children_) {
+    kill(child.pid, SIGTERM);
+    waitpid(child.pid, nullptr, 0);
+    close(child.fd);
+  }
+}
+
+void PatternWindows::Update() {
+  for (Child& child : children_) {
+    char buffer[4096];
+    ssize_t n = 0;
+    while ((n = read(child.fd, buffer, sizeof buffer)) > 0) {
+      child.pending.append(buffer, static_cast<std::size_t>(n));
+    }
+    std::size_t end = 0;
+    while ((end = child.pending.find('\n')) != std::string::npos) {
+      const std::string line = child.pending.substr(0, end);
+      child.pending.erase(0, end + 1);
+      Parse(child, line);
+    }
+  }
+}
+
+void PatternWindows::Parse(Child& child, const std::string& line) {
+  log_ += line + "\n";
+  double x = 0, y = 0;
+  int code = 0, state = 0;
+  if (line.rfind("READY", 0) == 0) {
+    child.ready = true;
+  } else if (std::sscanf(line.c_str(), "ENTER %lf %lf", &x, &y) == 2 ||
+             std::sscanf(line.c_str(), "MOTION %lf %lf", &x, &y) == 2) {
+    pointer_ = Point{static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y))};
+  } else if (line == "FOCUS_IN" || line == "FOCUS_OUT") {
+    focused_ = line == "FOCUS_IN";
+  } else if (line == "LEAVE") {
+    pointer_.reset();
+  } else if (std::sscanf(line.c_str(), "BUTTON %d %d %lf %lf", &code, &state, &x, &y) == 4) {
+    buttons_.push_back({code, state != 0, x, y});
+  }
+}
+
+std::string DifferenceFromPattern(const Image& image, int x, int y, int width, int height) {
+  int differing = 0;
+  std::ostringstream first;
+  for (int j = y; j < y + height; ++j) {
+    for (int i = x; i < x + width; ++i) {
+      if (i < 0 || j < 0 || i >= image.width || j >= image.height) continue;
+      if (image.at(i, j) == PatternAt(i, j)) continue;
+      if (differing++ < 5) {
+        char text[96];
+        std::snprintf(text, sizeof text, " (%d,%d) is %06x, not %06x;", i, j, image.at(i, j),
+                      PatternAt(i, j));
+        first << text;
+      }
+    }
+  }
+  if (differing == 0) return "";
+  return std::to_string(differing) + " pixels differ:" + first.str();
+}
+
+}  // namespace lorvex::e2e::wayland

@@ -1,0 +1,57 @@
+// What a person sees on the session's monitors: the newest frame of each of
+// the harness's screen-cast streams (mutter's own, with the pointer as
+// metadata, not drawn), and where the pointer is.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "session.h"
+
+namespace lorvex::e2e::wayland {
+
+struct Image {
+  int width = 0, height = 0;
+  std::vector<std::uint32_t> pixels;  // 0xRRGGBB, row by row
+  std::uint32_t at(int x, int y) const {
+    return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                  static_cast<std::size_t>(x)];
+  }
+  // As a binary PPM, to look at after a failure.
+  void Save(const std::string& path) const;
+};
+
+struct Point {
+  int x = 0, y = 0;
+  bool operator==(const Point&) const = default;
+};
+
+class Screen {
+ public:
+  explicit Screen(const Session& session);
+  ~Screen();
+  Screen(const Screen&) = delete;
+  Screen& operator=(const Screen&) = delete;
+
+  bool ok() const { return ok_; }
+  // The whole desktop (black outside every monitor) once every monitor has
+  // sent a frame newer than this call; empty after the deadline.
+  Image Shot();
+  // The pointer on the desktop, from the newest cursor metadata.
+  std::optional<Point> Pointer();
+  // Frames of pixels received so far, over all monitors.
+  int frames();
+
+  struct Stream;  // one monitor's (public for PipeWire's callbacks)
+  struct Loop;
+
+ private:
+  std::unique_ptr<Loop> loop_;
+  std::vector<std::unique_ptr<Stream>> streams_;
+  bool ok_ = false;
+};
+
+}  // namespace lorvex::e2e::wayland

@@ -1,0 +1,98 @@
+// A headless GNOME session of the test's own: its runtime folder and home,
+// its D-Bus session bus, PipeWire and WirePlumber, mutter on virtual
+// monitors, and the desktop portals D-Bus-activated on demand. Every process
+// of it shares one process group, torn down whole at the end: the portals
+// are started by the bus, not by the test, and would outlive it otherwise.
+//
+// The session also drives the desktop the way a person at it would, through
+// mutter's own remote-desktop interface (which asks nobody; the program under
+// test never uses it): the pointer, its buttons and the keyboard, on one
+// screen-cast stream per monitor.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace lorvex::e2e::wayland {
+
+struct SessionOptions {
+  // One virtual monitor each, WIDTHxHEIGHT; mutter lays them out left to right.
+  std::vector<std::string> monitors{"1024x768"};
+  // With XWayland, for X programs; its display is x_display().
+  bool xwayland = false;
+};
+
+struct Monitor {
+  std::string connector;
+  int x = 0, y = 0, width = 0, height = 0;  // on the desktop
+  std::uint32_t node = 0;                   // the harness's PipeWire stream of it
+  std::string stream_path;                  // its mutter screen-cast stream
+};
+
+class Bus;
+
+class Session {
+ public:
+  // Starts the session and waits until mutter serves its D-Bus interfaces,
+  // the Wayland socket and a keyboard on the seat. Fails the test (with what
+  // to install) when a tool is missing or a part does not come up.
+  explicit Session(SessionOptions options = {});
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  bool ok() const { return ok_; }
+  const std::filesystem::path& runtime_dir() const { return runtime_; }
+  const std::string& bus_address() const { return bus_address_; }
+  const std::string& x_display() const { return x_display_; }
+  const std::vector<Monitor>& monitors() const { return monitors_; }
+  // What a program of this session has in its environment, NAME=value
+  // (and bare NAME for a variable to remove).
+  std::vector<std::string> Environment() const;
+  // The compositor's log so far, for failure messages.
+  std::string CompositorLog() const;
+  // Whether mutter still runs (it has crashed on faults before).
+  bool CompositorRunning() const;
+  // Seconds from the constructor's start until the session was ready.
+  double start_seconds() const { return start_seconds_; }
+
+  // ---- A person at the desktop -------------------------------------------------
+  // Absolute, on the monitor that holds the point; false if none does.
+  bool MovePointer(int x, int y);
+  // button: evdev code (BTN_LEFT 0x110, BTN_RIGHT 0x111, BTN_MIDDLE 0x112).
+  void PointerButton(int button, bool pressed);
+  void Key(std::uint32_t keysym, bool pressed);
+  // Presses the keys in order, then releases them in reverse (a chord).
+  void TapKeys(const std::vector<std::uint32_t>& keysyms);
+  // Serves the session bus's pending messages (signals) of the harness.
+  void Dispatch();
+
+ private:
+  bool Start(const SessionOptions& options);
+  bool StartRemoteDesktop();
+  bool WaitForSeatKeyboard();
+  int SpawnInGroup(const std::vector<std::string>& argv, const std::string& log,
+                   const std::vector<std::string>& environment);
+  void Stop();
+
+  std::filesystem::path runtime_;
+  std::string bus_address_;
+  std::string x_display_;
+  std::vector<std::string> environment_;
+  int group_ = -1;  // the bus daemon's pid, leader of the session's group
+  int compositor_pid_ = -1;
+  std::vector<int> children_;
+  std::unique_ptr<Bus> bus_;
+  std::string remote_desktop_;  // mutter's remote-desktop session object
+  std::vector<Monitor> monitors_;
+  double start_seconds_ = 0;
+  bool ok_ = false;
+};
+
+// Whether `tool` is an executable on PATH (or an absolute path to one).
+bool HaveTool(const std::string& tool);
+
+}  // namespace lorvex::e2e::wayland

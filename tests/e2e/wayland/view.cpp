@@ -1,0 +1,151 @@
+#include "view.h"
+
+#include <cstdio>
+#include <set>
+
+#include "../harness.h"
+
+namespace lorvex::e2e::wayland {
+namespace {
+
+std::string Hex(std::uint32_t colour) {
+  char text[16];
+  std::snprintf(text, sizeof text, "#%06x", colour);
+  return text;
+}
+
+}  // namespace
+
+Area OverPattern(const Image& image) {
+  int left = image.width, top = image.height, right = -1, bottom = -1;
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      if (image.at(x, y) == PatternAt(x, y)) continue;
+      left = std::min(left, x);
+      right = std::max(right, x);
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    }
+  }
+  if (right < 0) return {};
+  return {left, top, right - left + 1, bottom - top + 1};
+}
+
+bool View::IsOutline(int x, int y) const {
+  const int low = layout_.half() * layout_.zoom - 1;
+  const int high = low + layout_.zoom + 1;
+  const bool on_column = (x == low || x == high) && y >= low && y <= high;
+  const bool on_row = (y == low || y == high) && x >= low && x <= high;
+  return on_column || on_row;
+}
+
+bool View::Locate(Point pointer, std::string& why, const std::string& failure_shot) {
+  const int corner_x = pointer.x - layout_.half(), corner_y = pointer.y - layout_.half();
+  Image image;
+  const bool found = WaitFor([&] {
+    image = screen_.Shot();
+    if (image.pixels.empty()) return false;
+    window_ = OverPattern(image);
+    const bool corner_on_desktop =
+        corner_x >= 0 && corner_y >= 0 && corner_x < image.width && corner_y < image.height;
+    const std::uint32_t colour = corner_on_desktop ? PatternAt(corner_x, corner_y) : 0;
+    // The top-left block: its colour, with another colour left of it and above it.
+    for (int y = window_.y + 1; y < window_.y + window_.height; ++y) {
+      for (int x = window_.x + 1; x < window_.x + window_.width; ++x) {
+        if (image.at(x, y) != colour || image.at(x - 1, y) == colour ||
+            image.at(x, y - 1) == colour) {
+          continue;
+        }
+        origin_ = {x, y};
+        if (DifferenceFromDesktop(image, pointer).empty()) return true;
+      }
+    }
+    return false;
+  });
+  if (found) return true;
+  if (image.pixels.empty()) {
+    why = "the harness got no screenshot";
+    return false;
+  }
+  image.Save(failure_shot);
+  int black = 0;
+  for (int y = window_.y; y < window_.y + window_.height; ++y) {
+    for (int x = window_.x; x < window_.x + window_.width; ++x) black += image.at(x, y) == 0;
+  }
+  why = "no picture of the desktop around " + std::to_string(pointer.x) + "," +
+        std::to_string(pointer.y) + " on the screen; what covers the pattern is " +
+        std::to_string(window_.width) + "x" + std::to_string(window_.height) + " at " +
+        std::to_string(window_.x) + "," + std::to_string(window_.y) + ", " + std::to_string(black) +
+        " of its pixels black";
+  return false;
+}
+
+std::string View::DifferenceFromDesktop(const Image& image, Point pointer) const {
+  const int inner = layout_.inner();
+  if (origin_.x + inner > image.width || origin_.y + inner > image.height) {
+    return "the picture is not wholly on the screen";
+  }
+  int differences = 0;
+  std::string first;
+  for (int y = 0; y < inner; ++y) {
+    for (int x = 0; x < inner; ++x) {
+      if (IsOutline(x, y)) continue;
+      const int desktop_x = pointer.x - layout_.half() + x / layout_.zoom;
+      const int desktop_y = pointer.y - layout_.half() + y / layout_.zoom;
+      const bool on_desktop =
+          desktop_x >= 0 && desktop_y >= 0 && desktop_x < image.width && desktop_y < image.height;
+      const std::uint32_t expected = on_desktop ? PatternAt(desktop_x, desktop_y) : 0;
+      const std::uint32_t actual = image.at(origin_.x + x, origin_.y + y);
+      if (actual == expected) continue;
+      if (differences++ == 0) {
+        first = "picture pixel " + std::to_string(x) + "," + std::to_string(y) + " is " +
+                Hex(actual) + ", the desktop at " + std::to_string(desktop_x) + "," +
+                std::to_string(desktop_y) + " is " + Hex(expected);
+      }
+    }
+  }
+  if (differences == 0) return {};
+  return std::to_string(differences) + " pixels differ; first: " + first;
+}
+
+std::string View::WaitForDesktop(Point pointer) {
+  std::string difference = "no screenshot";
+  WaitFor([&] {
+    const Image image = screen_.Shot();
+    if (image.pixels.empty()) return false;
+    difference = DifferenceFromDesktop(image, pointer);
+    return difference.empty();
+  });
+  return difference;
+}
+
+std::optional<std::uint32_t> View::OutlineColour(const Image& image) const {
+  const int low = layout_.half() * layout_.zoom - 1;
+  const int high = low + layout_.zoom + 1;
+  if (origin_.x + high >= image.width || origin_.y + high >= image.height) return std::nullopt;
+  const std::uint32_t colour = image.at(origin_.x + low, origin_.y + low);
+  for (int i = low; i <= high; ++i) {
+    for (const auto& [x, y] :
+         {std::pair{i, low}, std::pair{i, high}, std::pair{low, i}, std::pair{high, i}}) {
+      if (image.at(origin_.x + x, origin_.y + y) != colour) return std::nullopt;
+    }
+  }
+  return colour;
+}
+
+bool View::WaitForTicks(int ticks) {
+  std::optional<std::uint32_t> last;
+  int changes = -1;
+  return WaitFor([&] {
+    const Image image = screen_.Shot();
+    if (image.pixels.empty()) return false;
+    const std::optional<std::uint32_t> colour = OutlineColour(image);
+    if (colour && colour != last) {
+      ++changes;
+      last = colour;
+    }
+    return changes >= ticks;
+  });
+}
+
+}  // namespace lorvex::e2e::wayland

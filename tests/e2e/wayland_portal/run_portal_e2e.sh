@@ -1,0 +1,40 @@
+#!/bin/sh
+# The portal session end to end: for each case a fresh headless GNOME session
+# (its own D-Bus bus, runtime folder and home), the probe, and the harness
+# answering the desktop's dialog; the session's whole process group is ended
+# afterwards (the bus starts the portals, which would outlive it otherwise).
+# Usage: run_portal_e2e.sh BUILD_DIR
+BIN=$(cd "$1" && pwd); HERE=$(cd "$(dirname "$0")" && pwd)
+missing=""
+for t in mutter pipewire wireplumber dbus-run-session gdbus /usr/libexec/xdg-desktop-portal /usr/libexec/xdg-desktop-portal-gnome; do
+  command -v "$t" >/dev/null 2>&1 || [ -x "$t" ] || missing="$missing $t"
+done
+if [ -n "$missing" ]; then
+  echo "FAIL missing:$missing; install: apt-get install mutter pipewire wireplumber dbus xdg-desktop-portal xdg-desktop-portal-gnome"
+  exit 1
+fi
+rc=0
+run_case() {  # CASE ANSWER MONITORS MONITOR-COUNT
+  T=$(mktemp -d /tmp/lorvex-portal.XXXXXX)
+  export XDG_RUNTIME_DIR=$T/run HOME=$T/home XDG_STATE_HOME=$T/home/.local/state
+  mkdir -p "$XDG_RUNTIME_DIR" "$HOME"; chmod 700 "$XDG_RUNTIME_DIR"
+  unset DISPLAY WAYLAND_DISPLAY
+  MONITORS=$3 setsid dbus-run-session -- sh "$HERE/session-inner.sh" >"$T/session.log" 2>&1 & SP=$!
+  i=0; while [ ! -f "$XDG_RUNTIME_DIR/session-ready" ] && [ $i -lt 400 ]; do sleep 0.05; i=$((i+1)); done
+  if [ ! -f "$XDG_RUNTIME_DIR/session-ready" ]; then
+    echo "FAIL $1: the headless GNOME session did not start"; cat "$XDG_RUNTIME_DIR/compositor.log"; rc=1
+  else
+    . "$XDG_RUNTIME_DIR/session-env"; export DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY=wayland-0
+    timeout 120 "$BIN/wayland_portal_probe" "$BIN/wayland_portal_testwin" "$1" & PP=$!
+    (cd "$T" && ANSWER_MONITORS=$4 exec "$BIN/wayland_mutter_answer" "$2" "$T/dialog.ppm" >"$T/answer.log") &
+    wait $PP || { echo "FAIL $1: probe exit status $?"; rc=1; }
+    i=0; until grep -q ANSWERED "$T/answer.log" || [ $i -gt 100 ]; do sleep 0.05; i=$((i+1)); done
+    grep -q ANSWERED "$T/answer.log" || { echo "FAIL $1: the dialog was not answered"; rc=1; }
+  fi
+  kill -TERM -$SP 2>/dev/null; sleep 0.5; kill -KILL -$SP 2>/dev/null
+  [ $rc = 0 ] && rm -rf "$T" || echo "INFO kept $T"
+}
+run_case share share 1024x768 1
+run_case two share "1024x768 800x600" 2
+run_case cancel cancel 1024x768 1
+exit $rc

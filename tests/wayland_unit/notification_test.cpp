@@ -1,0 +1,202 @@
+// The error report's desktop notification against a private session bus
+// with a stand-in notification service: what it is shown, and that no
+// service, a silent service or no bus at all never holds the program.
+#include "platform/wayland/notification.h"
+
+#include <gio/gio.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace {
+
+using lorvex::wayland::NotifyDesktop;
+using namespace std::chrono_literals;
+
+constexpr char kInterface[] =
+    "<node><interface name='org.freedesktop.Notifications'>"
+    "<method name='Notify'><arg type='s' direction='in'/><arg type='u' direction='in'/>"
+    "<arg type='s' direction='in'/><arg type='s' direction='in'/><arg type='s' direction='in'/>"
+    "<arg type='as' direction='in'/><arg type='a{sv}' direction='in'/>"
+    "<arg type='i' direction='in'/><arg type='u' direction='out'/></method>"
+    "</interface></node>";
+
+// A dbus-daemon of the test's own, as the session bus of this process.
+class PrivateBus {
+ public:
+  PrivateBus() {
+    int out[2];
+    if (pipe(out) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(out[1], STDOUT_FILENO);
+      execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", "--print-address", nullptr);
+      _exit(127);
+    }
+    close(out[1]);
+    char buffer[512] = {};
+    std::size_t length = 0;
+    while (length < sizeof buffer - 1) {
+      const ssize_t n = read(out[0], buffer + length, sizeof buffer - 1 - length);
+      if (n <= 0) break;
+      length += static_cast<std::size_t>(n);
+      if (buffer[length - 1] == '\n') break;
+    }
+    close(out[0]);
+    address_.assign(buffer, length);
+    while (!address_.empty() && address_.back() == '\n') address_.pop_back();
+  }
+  ~PrivateBus() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  PrivateBus(const PrivateBus&) = delete;
+  PrivateBus& operator=(const PrivateBus&) = delete;
+  const std::string& address() const { return address_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string address_;
+};
+
+// The stand-in service, on its own connection and thread.
+class FakeNotifications {
+ public:
+  explicit FakeNotifications(const std::string& address, bool answers) : answers_(answers) {
+    context_ = g_main_context_new();
+    g_main_context_push_thread_default(context_);
+    connection_ = g_dbus_connection_new_for_address_sync(
+        address.c_str(),
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, nullptr);
+    GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kInterface, nullptr);
+    static const GDBusInterfaceVTable vtable = {&FakeNotifications::Call, nullptr, nullptr, {}};
+    g_dbus_connection_register_object(connection_, "/org/freedesktop/Notifications",
+                                      node->interfaces[0], &vtable, this, nullptr, nullptr);
+    g_dbus_node_info_unref(node);
+    GVariant* reply = g_dbus_connection_call_sync(
+        connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "RequestName", g_variant_new("(su)", "org.freedesktop.Notifications", 4u), nullptr,
+        G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+    if (reply != nullptr) g_variant_unref(reply);
+    g_main_context_pop_thread_default(context_);
+    thread_ = std::thread([this] {
+      g_main_context_push_thread_default(context_);
+      while (!stop_) {
+        if (!g_main_context_iteration(context_, FALSE)) std::this_thread::sleep_for(1ms);
+      }
+      g_main_context_pop_thread_default(context_);
+    });
+  }
+  ~FakeNotifications() {
+    stop_ = true;
+    thread_.join();
+    if (held_ != nullptr) g_object_unref(held_);
+    g_dbus_connection_close_sync(connection_, nullptr, nullptr);
+    g_object_unref(connection_);
+    g_main_context_unref(context_);
+  }
+  FakeNotifications(const FakeNotifications&) = delete;
+  FakeNotifications& operator=(const FakeNotifications&) = delete;
+
+  std::string received() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return received_;
+  }
+
+ private:
+  static void Call(GDBusConnection*, const char*, const char*, const char*, const char*,
+                   GVariant* parameters, GDBusMethodInvocation* invocation, void* data) {
+    auto* self = static_cast<FakeNotifications*>(data);
+    gchar* text = g_variant_print(parameters, FALSE);
+    {
+      const std::lock_guard<std::mutex> lock(self->mutex_);
+      self->received_ = text;
+    }
+    g_free(text);
+    if (self->answers_) {
+      g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", 7u));
+    } else {
+      self->held_ = G_DBUS_METHOD_INVOCATION(g_object_ref(invocation));  // never answered
+    }
+  }
+
+  bool answers_;
+  GMainContext* context_ = nullptr;
+  GDBusConnection* connection_ = nullptr;
+  GDBusMethodInvocation* held_ = nullptr;
+  std::thread thread_;
+  std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::string received_;
+};
+
+class NotificationTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    bus_ = new PrivateBus;
+    setenv("DBUS_SESSION_BUS_ADDRESS", bus_->address().c_str(), 1);
+  }
+  static void TearDownTestSuite() {
+    delete bus_;
+    bus_ = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_NE(bus_->address(), "")
+        << "no dbus-daemon: install dbus-daemon (scripts/install-deps test)";
+  }
+  static PrivateBus* bus_;
+};
+
+PrivateBus* NotificationTest::bus_ = nullptr;
+
+TEST_F(NotificationTest, NoServiceOnTheBusIsNoNotification) {
+  EXPECT_FALSE(NotifyDesktop("Lorvex.ini: bad", 2000ms));
+}
+
+TEST_F(NotificationTest, TheServiceShowsTheReportAsLorvexUntilClosed) {
+  FakeNotifications service(bus_->address(), /*answers=*/true);
+  EXPECT_TRUE(NotifyDesktop("/home/a/Lorvex.ini: [System] ZoomRate = \"x\" is bad.", 5000ms));
+  const std::string received = service.received();
+  EXPECT_EQ(received,
+            "('Lorvex', 0, 'lorvex', 'Lorvex', "
+            "'/home/a/Lorvex.ini: [System] ZoomRate = \"x\" is bad.', [], "
+            "{'desktop-entry': <'lorvex'>, 'urgency': <byte 0x02>}, -1)");
+}
+
+TEST_F(NotificationTest, AServiceThatNeverAnswersDoesNotHoldTheCaller) {
+  FakeNotifications service(bus_->address(), /*answers=*/false);
+  EXPECT_FALSE(NotifyDesktop("report", 300ms));
+  // It was asked all the same (the call may still be on its way).
+  const auto end = std::chrono::steady_clock::now() + 10s;
+  while (service.received().empty() && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_NE(service.received().find("'report'"), std::string::npos);
+}
+
+TEST(Notification, NoSessionBusIsNoNotification) {
+  // A process of its own: the session bus a process connects to is kept.
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/lorvex-test-bus", 1);
+    _exit(NotifyDesktop("report", 2000ms) ? 1 : 0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
