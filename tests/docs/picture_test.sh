@@ -7,7 +7,7 @@
 set -euo pipefail
 source=$1
 fail() { echo "FAIL: $*" >&2; exit 1; }
-command -v compare >/dev/null || fail "compare is missing: install imagemagick (scripts/install-deps test)"
+command -v compare >/dev/null && command -v identify >/dev/null || fail "compare is missing: install imagemagick (scripts/install-deps test)"
 committed=$source/docs/lorvex-at-work.png
 [ -f "$committed" ] || fail "no $committed: make it with scripts/picture"
 work=$(mktemp -d /tmp/lorvex-picture-test-XXXXXX)
@@ -17,8 +17,8 @@ trap 'rm -rf "$work"' EXIT
   fail "the picture's size changed: remake docs/lorvex-at-work.png with scripts/picture"
 differing=$(compare -metric AE "$committed" "$work/made.png" "$work/difference.png" 2>&1 || true)
 if [ "$differing" != 0 ]; then
-  mkdir -p "$source/build-picture-difference" 2>/dev/null &&
-    cp "$work/made.png" "$work/difference.png" "$source/build-picture-difference/" 2>/dev/null || true
-  fail "$differing pixels differ from docs/lorvex-at-work.png (the made picture and the difference are in build-picture-difference/): if the change is meant, remake it with scripts/picture and commit it"
+  # Kept in the test's working folder (in the build) to look at.
+  mkdir -p picture-difference && cp "$work/made.png" "$work/difference.png" picture-difference/
+  fail "$differing pixels differ from docs/lorvex-at-work.png (the picture made now and the difference are in $PWD/picture-difference): if the change is meant, remake it with scripts/picture and commit it"
 fi
 echo "docs/lorvex-at-work.png is what scripts/picture makes from this build"

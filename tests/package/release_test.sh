@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The release as people get it: the .deb made by CPack from this build is
-# clean for lintian (no error, no warning), carries the MIT licence in a
-# machine-readable copyright file, and every place that shows the version
-# shows the project's: the package, `lorvex --version` (with its licence
+# clean for lintian (no error, no warning) and carries the MIT licence in a
+# machine-readable copyright file, the Windows .zip carries it as
+# LICENSE.txt, and every place that shows the version shows the project's:
+# the package, `lorvex --version` (with its licence
 # line), the Debian changelog, the AppStream release, the manual page,
 # CHANGELOG.md's newest release, and lorvex.exe's version resource.
 #
@@ -12,9 +13,9 @@ build=$1
 source=$2
 exe=$3
 fail() { echo "FAIL: $*" >&2; exit 1; }
-for tool in cpack dpkg-deb lintian strings; do
+for tool in cpack dpkg-deb lintian strings unzip; do
   command -v "$tool" >/dev/null ||
-    fail "$tool is missing: run scripts/install-deps test (packages dpkg-dev lintian binutils)"
+    fail "$tool is missing: run scripts/install-deps test (packages dpkg-dev lintian binutils unzip)"
 done
 [ -f "$exe" ] || fail "no $exe: build the Windows build first (scripts/test does)"
 
@@ -56,6 +57,17 @@ awk '/^License: MIT$/ { text = 1; next } text && !/^ / { text = 0 } text' "$copy
   sed 's/^ //; s/^\.$//' >"$work/copyright-mit"
 sed -n '/^Permission is hereby granted/,$p' "$source/LICENSE" | diff - "$work/copyright-mit" >&2 ||
   fail "the copyright file's MIT text differs from LICENSE"
+
+# The Windows .zip, made by CPack from the Windows build (three folders above
+# lorvex.exe): LICENSE as LICENSE.txt, beside the program.
+windows_build=$(cd "$(dirname "$exe")/../../.." && pwd)
+cpack --config "$windows_build/CPackConfig.cmake" -B "$work/zip" >"$work/cpack-zip.log" 2>&1 ||
+  fail "cpack in $windows_build: $(cat "$work/cpack-zip.log")"
+zip=$work/zip/lorvex-${version}-windows-x64.zip
+[ -f "$zip" ] || fail "no $zip; cpack made: $(ls "$work/zip")"
+unzip -p "$zip" "lorvex-${version}-windows-x64/LICENSE.txt" | cmp -s - "$source/LICENSE" ||
+  fail "the .zip has no LICENSE.txt holding LICENSE: $(unzip -l "$zip")"
+unzip -l "$zip" | grep -q " lorvex-${version}-windows-x64/lorvex.exe$" || fail "the .zip has no lorvex.exe"
 
 # ---- One version ----------------------------------------------------------------------
 shown=()
