@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <exception>
+#include <new>
 #include <string>
 
 #include "platform/backend.h"
@@ -142,9 +143,15 @@ void EnsurePicture() {
   if (width == native.picture_width && height == native.picture_height) return;
   native.picture_width = static_cast<int>(width > 0 ? width : 0);
   native.picture_height = static_cast<int>(height > 0 ? height : 0);
-  native.picture.assign(static_cast<std::size_t>(native.picture_width) *
-                            static_cast<std::size_t>(native.picture_height),
-                        0xF0F0F0);
+  try {
+    native.picture.assign(static_cast<std::size_t>(native.picture_width) *
+                              static_cast<std::size_t>(native.picture_height),
+                          0xF0F0F0);
+  } catch (const std::bad_alloc&) {
+    native.picture_width = native.picture_height = 0;
+    native.picture.clear();
+    RaiseTooLarge("VIEW", Pixels(view.Width()), Pixels(view.Height()));
+  }
   native.whole_damage = true;
 }
 
