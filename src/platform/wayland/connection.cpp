@@ -100,7 +100,9 @@ bool OpenConnection() {
     return false;
   }
   connection.decor = libdecor_new(connection.display, &decor_interface);
-  return connection.decor != nullptr;
+  // libdecor makes a toplevel only once it has read the globals itself: a
+  // round trip, so that the window exists (hidden) before the first event.
+  return connection.decor != nullptr && wl_display_roundtrip(connection.display) >= 0;
 }
 
 std::int32_t LargestScale(const std::vector<wl_output*>& on) {
