@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "platform/wayland/keyboard.h"
 #include "xdg-activation-v1-client.h"
@@ -89,15 +90,19 @@ bool OpenConnection() {
   connection.registry = wl_display_get_registry(connection.display);
   wl_registry_add_listener(connection.registry, &kRegistryListener, nullptr);
   // The globals, then the outputs' scales and the seat's capabilities.
-  if (wl_display_roundtrip(connection.display) < 0 ||
-      wl_display_roundtrip(connection.display) < 0 || connection.compositor == nullptr ||
-      connection.shm == nullptr) {
+  bool answered = true;
+  for (int round = 0; round < 2 && answered; ++round) {
+    answered = wl_display_roundtrip(connection.display) >= 0;
+  }
+  if (!answered || connection.compositor == nullptr || connection.shm == nullptr) {
     wl_display_disconnect(connection.display);
     connection = Connection{};
     return false;
   }
   connection.decor = libdecor_new(connection.display, &decor_interface);
-  return connection.decor != nullptr;
+  // libdecor makes a toplevel only once it has read the globals itself: a
+  // round trip, so that the window exists (hidden) before the first event.
+  return connection.decor != nullptr && wl_display_roundtrip(connection.display) >= 0;
 }
 
 std::int32_t LargestScale(const std::vector<wl_output*>& on) {
@@ -111,7 +116,7 @@ std::int32_t LargestScale(const std::vector<wl_output*>& on) {
 }
 
 void KeepForLater(std::exception_ptr error) {
-  if (!kept) kept = error;
+  if (!kept) kept = std::move(error);
 }
 
 void RaiseKept() {

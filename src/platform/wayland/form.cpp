@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <exception>
+#include <new>
 #include <string>
 
 #include "platform/backend.h"
@@ -142,9 +143,15 @@ void EnsurePicture() {
   if (width == native.picture_width && height == native.picture_height) return;
   native.picture_width = static_cast<int>(width > 0 ? width : 0);
   native.picture_height = static_cast<int>(height > 0 ? height : 0);
-  native.picture.assign(static_cast<std::size_t>(native.picture_width) *
-                            static_cast<std::size_t>(native.picture_height),
-                        0xF0F0F0);
+  try {
+    native.picture.assign(static_cast<std::size_t>(native.picture_width) *
+                              static_cast<std::size_t>(native.picture_height),
+                          0xF0F0F0);
+  } catch (const std::bad_alloc&) {
+    native.picture_width = native.picture_height = 0;
+    native.picture.clear();
+    RaiseTooLarge("VIEW", Pixels(view.Width()), Pixels(view.Height()));
+  }
   native.whole_damage = true;
 }
 
@@ -173,6 +180,17 @@ void CreateNativeForm(Form& form, const WindowDefinition&) {
   native.scale = wayland::LargestScale({});
   native.surface = wl_compositor_create_surface(W().compositor);
   wl_surface_add_listener(native.surface, &wayland::kSurfaceListener, nullptr);
+  // The toplevel and what the desktop reads from it, hidden until ShowForm
+  // maps it (nothing is committed before).
+  native.frame = libdecor_decorate(W().decor, native.surface, &wayland::frame_interface, nullptr);
+  libdecor_frame_set_title(native.frame, form.Caption().c_str());
+  // The menu entry's id: the desktop takes the icon and name from it.
+  libdecor_frame_set_app_id(native.frame, "lorvex");
+  // A sizable frame with a close box, without minimize and full screen.
+  libdecor_frame_unset_capabilities(
+      native.frame,
+      static_cast<libdecor_capabilities>(LIBDECOR_ACTION_MINIMIZE | LIBDECOR_ACTION_FULLSCREEN));
+  wl_display_flush(W().display);
   wayland::LayOutSurface();
   wayland::EnsurePicture();
   ShapeChanged(form.box());
@@ -191,19 +209,11 @@ void PictureBoxChanged(PictureBox&) { wayland::EnsurePicture(); }
 
 Handle FormHwnd(const Form&) { return wayland::kFormWindow; }
 
-void ShowForm(Form& form) {
+void ShowForm(Form&) {
   wayland::NativeForm& native = Native();
   if (native.unloaded || native.shown) return;
   native.shown = true;
   wayland::EnsurePicture();
-  native.frame = libdecor_decorate(W().decor, native.surface, &wayland::frame_interface, nullptr);
-  libdecor_frame_set_title(native.frame, form.Caption().c_str());
-  // The menu entry's id: the desktop takes the icon and name from it.
-  libdecor_frame_set_app_id(native.frame, "lorvex");
-  // A sizable frame with a close box, without minimize and full screen.
-  libdecor_frame_unset_capabilities(
-      native.frame,
-      static_cast<libdecor_capabilities>(LIBDECOR_ACTION_MINIMIZE | LIBDECOR_ACTION_FULLSCREEN));
   libdecor_frame_map(native.frame);
   wl_display_flush(W().display);
 }

@@ -4,6 +4,7 @@
 // compositor is told that only VIEW's inside changed unless more did.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 #include "platform/backend.h"
 #include "platform/wayland/connection.h"
@@ -34,11 +35,14 @@ struct Canvas {
     const int left = std::max(x, 0), top = std::max(y, 0);
     const int right = std::min(x + w, width), bottom = std::min(y + h, height);
     for (int row = top; row < bottom; ++row) {
-      std::fill(pixels + row * width + left, pixels + row * width + std::max(left, right), color);
+      std::uint32_t* line = pixels + static_cast<std::ptrdiff_t>(row) * width;
+      std::fill(line + left, line + std::max(left, right), color);
     }
   }
   void Put(int x, int y, std::uint32_t color) const {
-    if (x >= 0 && y >= 0 && x < width && y < height) pixels[y * width + x] = color;
+    if (x >= 0 && y >= 0 && x < width && y < height) {
+      pixels[static_cast<std::ptrdiff_t>(y) * width + x] = color;
+    }
   }
 };
 
@@ -66,7 +70,8 @@ void DrawPicture(const Canvas& c, int x, int y, int inner_width, int inner_heigh
   for (int row = 0; row < rows; ++row) {
     const int target_y = y + row;
     if (target_y < 0 || target_y >= c.height) continue;
-    const std::uint32_t* from = n.picture.data() + row * n.picture_width;
+    const std::uint32_t* from =
+        n.picture.data() + static_cast<std::ptrdiff_t>(row) * n.picture_width;
     for (int column = 0; column < columns; ++column) c.Put(x + column, target_y, from[column]);
   }
 }
