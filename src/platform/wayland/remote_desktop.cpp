@@ -69,10 +69,10 @@ std::uint32_t PortalProperty(const char* interface, const char* name) {
                            "(xdg-desktop-portal-gnome on GNOME, -kde on KDE Plasma), or use "
                            "the X11 build");
     RaisePortalError(kDeviceUnavailable,
-                     std::string("The desktop portal has no ") + interface + " " + name + " (" +
+                     std::string("The desktop portal gave no ") + name + " of " + interface + " (" +
                          message +
-                         "); this desktop offers no remote-desktop portal, which Lorvex needs "
-                         "on Wayland: use the X11 build in an X11 session");
+                         "): this desktop offers no remote-desktop portal, which Lorvex needs "
+                         "on Wayland; use the X11 build in an X11 session");
   }
   GVariant* value = nullptr;
   g_variant_get(reply, "(v)", &value);

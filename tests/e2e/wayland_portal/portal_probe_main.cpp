@@ -7,6 +7,7 @@
 // button still held is released when the session stops; a cancelled dialog
 // ends with the permission report.
 // Usage: portal_probe TESTWIN share|cancel|two|watch      Prints PASS/FAIL lines.
+//        portal_probe --refused TEXT   (a bus without a usable portal; TEXT in the report)
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -287,7 +288,28 @@ int RunCancel() {
 
 }  // namespace
 
+// No usable portal on the bus: StartRemoteDesktop ends at once (no wait for
+// a dialog) with a report that names `expected`.
+int RunRefusedPortal(const char* expected) {
+  const auto start = std::chrono::steady_clock::now();
+  try {
+    rd::StartRemoteDesktop();
+    Check(false, "StartRemoteDesktop without a usable portal must end with an error");
+  } catch (const lorvex::RuntimeError& error) {
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start)
+            .count();
+    std::printf("INFO report after %llds: %s\n", static_cast<long long>(seconds),
+                error.Report().c_str());
+    Check(error.number() == 68, "no usable portal is run-time error 68 (device unavailable)");
+    Check(std::strstr(error.Report().c_str(), expected) != nullptr,
+          std::string("the report says what to do: ") + expected);
+  }
+  return failures == 0 ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--refused") == 0) return RunRefusedPortal(argv[2]);
   if (argc < 3) {
     std::fprintf(stderr, "usage: portal_probe TESTWIN share|cancel\n");
     return 2;

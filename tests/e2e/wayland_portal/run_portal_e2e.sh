@@ -34,6 +34,28 @@ run_case() {  # CASE ANSWER MONITORS MONITOR-COUNT
   kill -TERM -$SP 2>/dev/null; sleep 0.5; kill -KILL -$SP 2>/dev/null
   [ $rc = 0 ] && rm -rf "$T" || echo "INFO kept $T"
 }
+# No portal on the bus at all, and a portal whose desktop backend offers no
+# remote desktop (it cannot start without a compositor): both end at once.
+refused_case() {  # CASE TEXT [bus config]
+  T=$(mktemp -d /tmp/lorvex-portal.XXXXXX); mkdir -p "$T/services"
+  cat >"$T/bus.conf" <<CONF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig><type>session</type><listen>unix:tmpdir=$T</listen><servicedir>$T/services</servicedir>
+<policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/>
+<allow own="*"/></policy></busconfig>
+CONF
+  config=""; [ "$1" = noportal ] && config="--config-file=$T/bus.conf"
+  (export XDG_RUNTIME_DIR=$T HOME=$T XDG_CURRENT_DESKTOP=none; unset DISPLAY WAYLAND_DISPLAY
+   exec setsid dbus-run-session $config -- timeout 60 "$BIN/wayland_portal_probe" --refused "$2") \
+    >"$T/probe.log" 2>&1 & PP=$!
+  wait $PP || { echo "FAIL $1: probe exit status $?"; rc=1; }
+  grep -E "^(PASS|FAIL|INFO)" "$T/probe.log"
+  kill -TERM -$PP 2>/dev/null; sleep 0.3; kill -KILL -$PP 2>/dev/null
+  [ $rc = 0 ] && rm -rf "$T" || echo "INFO kept $T"
+}
+refused_case noportal xdg-desktop-portal
+refused_case nointerface "X11 build"
 run_case share share 1024x768 1
 run_case two share "1024x768 800x600" 2
 run_case cancel cancel 1024x768 1
