@@ -25,9 +25,18 @@ run_case() {  # CASE ANSWER MONITORS MONITOR-COUNT
     echo "FAIL $1: the headless GNOME session did not start"; cat "$XDG_RUNTIME_DIR/compositor.log"; rc=1
   else
     . "$XDG_RUNTIME_DIR/session-env"; export DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY=wayland-0
-    timeout 120 "$BIN/wayland_portal_probe" "$BIN/wayland_portal_testwin" "$1" & PP=$!
+    if [ "$1" = removed ]; then  # a second monitor of the harness's own, to unplug later
+      "$BIN/wayland_mutter_answer" monitor >"$T/monitor.log" 2>&1 & MP=$!
+      i=0; until grep -q MONITOR "$T/monitor.log" || [ $i -gt 200 ]; do sleep 0.05; i=$((i+1)); done
+    fi
+    timeout 120 "$BIN/wayland_portal_probe" "$BIN/wayland_portal_testwin" "$1" >"$T/probe.log" 2>&1 & PP=$!
     (cd "$T" && ANSWER_MONITORS=$4 exec "$BIN/wayland_mutter_answer" "$2" "$T/dialog.ppm" >"$T/answer.log") &
+    if [ "$1" = removed ]; then
+      i=0; until grep -q WATCHING "$T/probe.log" || [ $i -gt 1200 ]; do sleep 0.05; i=$((i+1)); done
+      kill $MP
+    fi
     wait $PP || { echo "FAIL $1: probe exit status $?"; rc=1; }
+    grep -v WATCHING "$T/probe.log"
     i=0; until grep -q ANSWERED "$T/answer.log" || [ $i -gt 100 ]; do sleep 0.05; i=$((i+1)); done
     grep -q ANSWERED "$T/answer.log" || { echo "FAIL $1: the dialog was not answered"; rc=1; }
   fi
@@ -58,5 +67,6 @@ refused_case noportal xdg-desktop-portal
 refused_case nointerface "X11 build"
 run_case share share 1024x768 1
 run_case two share "1024x768 800x600" 2
+run_case removed share 1024x768 2
 run_case cancel cancel 1024x768 1
 exit $rc
