@@ -10,7 +10,7 @@ for t in mutter pipewire wireplumber dbus-run-session gdbus /usr/libexec/xdg-des
   command -v "$t" >/dev/null 2>&1 || [ -x "$t" ] || missing="$missing $t"
 done
 if [ -n "$missing" ]; then
-  echo "FAIL missing:$missing; install: apt-get install mutter pipewire wireplumber dbus xdg-desktop-portal xdg-desktop-portal-gnome"
+  echo "FAIL missing:$missing; install: apt-get install mutter pipewire wireplumber dbus-daemon dbus-bin libglib2.0-bin xdg-desktop-portal xdg-desktop-portal-gnome (scripts/install-deps test)"
   exit 1
 fi
 rc=0
