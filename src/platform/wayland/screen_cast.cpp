@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <memory>
 
@@ -41,6 +42,7 @@ struct Stream {
   spa_hook listener{};
   spa_video_format format = SPA_VIDEO_FORMAT_UNKNOWN;
   bool running = true;
+  bool pictured = false;      // a frame with pixels has arrived
   pw_buffer* held = nullptr;  // newest buffer with pixels, not yet given back
   const std::uint8_t* pixels = nullptr;
   std::int32_t stride = 0;
@@ -179,6 +181,7 @@ void OnProcess(void* data) {
     s.held = b;
     s.pixels = static_cast<const std::uint8_t*>(d.data) + d.chunk->offset;
     s.stride = d.chunk->stride != 0 ? d.chunk->stride : s.rect.width * 4;
+    s.pictured = true;
     ++casts.frames;
   }
 }
@@ -305,6 +308,29 @@ void CopyRow(const std::uint8_t* from, std::int64_t count, spa_video_format form
   }
 }
 
+constexpr int kFirstFrameSeconds = 10;
+
+// The compositor sends every stream's picture as soon as it starts; none
+// within the limit means the streams were never linked (no session manager
+// runs) or carry nothing. Better said at once than a black view that seems
+// to work.
+void WaitForFirstFrames() {
+  const auto waiting = [] {
+    return std::any_of(casts.streams.begin(), casts.streams.end(),
+                       [](const auto& s) { return s->running && !s->pictured; });
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kFirstFrameSeconds);
+  while (waiting() && casts.ended.empty() && std::chrono::steady_clock::now() < deadline)
+    pw_loop_iterate(casts.loop, 100);
+  if (!casts.ended.empty() || !waiting()) return;
+  DisconnectScreenCast();
+  throw RuntimeError(kDeviceUnavailable, "Device unavailable",
+                     "The shared screen sent no picture within " +
+                         NumberToText(kFirstFrameSeconds) +
+                         " seconds; check that PipeWire and its session manager (WirePlumber) "
+                         "run in this session (systemctl --user status pipewire wireplumber)");
+}
+
 }  // namespace
 
 void ConnectScreenCast(int pipewire_fd, const std::vector<StreamPlace>& places) {
@@ -325,6 +351,7 @@ void ConnectScreenCast(int pipewire_fd, const std::vector<StreamPlace>& places) 
   pw_loop_enter(casts.loop);
   casts.entered = true;
   for (const StreamPlace& place : places) OpenStream(place);
+  WaitForFirstFrames();
 }
 
 int ScreenCastFd() { return casts.loop != nullptr ? pw_loop_get_fd(casts.loop) : -1; }
