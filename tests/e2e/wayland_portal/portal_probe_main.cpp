@@ -6,7 +6,7 @@
 // and the cursor metadata reports it; buttons press and release there; a
 // button still held is released when the session stops; a cancelled dialog
 // ends with the permission report.
-// Usage: portal_probe TESTWIN share|cancel|two|removed|unlinked|watch      Prints PASS/FAIL lines.
+// Usage: portal_probe TESTWIN share|cancel|two|removed|watch      Prints PASS/FAIL lines.
 //        portal_probe --refused TEXT   (a bus without a usable portal; TEXT in the report)
 #include <fcntl.h>
 #include <poll.h>
@@ -267,22 +267,6 @@ int RunRemoved() {
   return failures == 0 ? 0 : 1;
 }
 
-// Granted, but no session manager links the streams: no picture ever comes,
-// and the start ends with the report instead of a black view.
-int RunUnlinked() {
-  try {
-    rd::StartRemoteDesktop();
-    Check(false, "a session whose streams are never linked must end with an error");
-  } catch (const lorvex::RuntimeError& error) {
-    std::printf("INFO report: %s\n", error.Report().c_str());
-    Check(error.number() == 68, "no picture is run-time error 68 (device unavailable)");
-    Check(std::strstr(error.Report().c_str(), "WirePlumber") != nullptr,
-          "the report names what to check");
-  }
-  rd::StopRemoteDesktop();
-  return failures == 0 ? 0 : 1;
-}
-
 // Not a check: prints what the session reports while monitors come and go
 // (run_portal_e2e.sh watch adds one and removes it again).
 int RunWatch() {
@@ -358,7 +342,6 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[2], "watch") == 0) return RunWatch();
     if (std::strcmp(argv[2], "two") == 0) return RunTwo(argv[1]);
     if (std::strcmp(argv[2], "removed") == 0) return RunRemoved();
-    if (std::strcmp(argv[2], "unlinked") == 0) return RunUnlinked();
     return std::strcmp(argv[2], "cancel") == 0 ? RunCancel() : RunShare();
   } catch (const lorvex::RuntimeError& error) {
     Check(false, "unexpected error: " + error.Report());

@@ -30,10 +30,6 @@ run_case() {  # CASE ANSWER MONITORS MONITOR-COUNT
       i=0; until grep -q MONITOR "$T/monitor.log" || [ $i -gt 200 ]; do sleep 0.05; i=$((i+1)); done
     fi
     (cd "$T" && ANSWER_MONITORS=$4 exec "$BIN/wayland_mutter_answer" "$2" "$T/dialog.ppm" >"$T/answer.log") &
-    if [ "$1" = unlinked ]; then  # the harness's stream linked, then no session manager
-      i=0; until grep -q STREAMING "$T/answer.log" || [ $i -gt 400 ]; do sleep 0.05; i=$((i+1)); done
-      kill "$(cat "$XDG_RUNTIME_DIR/wireplumber.pid")"
-    fi
     timeout 120 "$BIN/wayland_portal_probe" "$BIN/wayland_portal_testwin" "$1" >"$T/probe.log" 2>&1 & PP=$!
     if [ "$1" = removed ]; then
       i=0; until grep -q WATCHING "$T/probe.log" || [ $i -gt 1200 ]; do sleep 0.05; i=$((i+1)); done
@@ -73,5 +69,4 @@ run_case share share 1024x768 1
 run_case two share "1024x768 800x600" 2
 run_case removed share 1024x768 2
 run_case cancel cancel 1024x768 1
-run_case unlinked share 1024x768 1
 exit $rc

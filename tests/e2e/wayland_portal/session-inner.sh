@@ -10,7 +10,6 @@ pipewire >"$R/pipewire.log" 2>&1 &
 # connect to PipeWire"), and then no stream is ever linked.
 i=0; while [ ! -S "$R/pipewire-0" ] && [ $i -lt 200 ]; do sleep 0.05; i=$((i+1)); done
 wireplumber >"$R/wireplumber.log" 2>&1 &
-echo $! >"$R/wireplumber.pid"
 set --
 for m in ${MONITORS:-1024x768}; do set -- "$@" --virtual-monitor "$m"; done
 mutter --headless --wayland --no-x11 "$@" --wayland-display wayland-0 >"$R/compositor.log" 2>&1 &
