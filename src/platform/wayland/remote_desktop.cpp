@@ -69,10 +69,10 @@ std::uint32_t PortalProperty(const char* interface, const char* name) {
                            "(xdg-desktop-portal-gnome on GNOME, -kde on KDE Plasma), or use "
                            "the X11 build");
     RaisePortalError(kDeviceUnavailable,
-                     std::string("The desktop portal has no ") + interface + " " + name + " (" +
+                     std::string("The desktop portal gave no ") + name + " of " + interface + " (" +
                          message +
-                         "); this desktop offers no remote-desktop portal, which Lorvex needs "
-                         "on Wayland: use the X11 build in an X11 session");
+                         "): this desktop offers no remote-desktop portal, which Lorvex needs "
+                         "on Wayland; use the X11 build in an X11 session");
   }
   GVariant* value = nullptr;
   g_variant_get(reply, "(v)", &value);
@@ -262,15 +262,23 @@ void CloseSession() {
   session.closed = false;
 }
 
-void OpenSession(std::uint32_t rd_version, const std::string& restore_token) {
+// Opens the session; false when it failed before the desktop granted it
+// while a stored restore token was offered: the token may be what it
+// refused, and the caller asks again without it.
+bool OpenSession(std::uint32_t rd_version, const std::string& restore_token) {
+  bool granted = false;
   try {
     CreateSession();
     SelectDevices(rd_version, restore_token);
     SelectSources();
-    ConnectScreenCast(OpenPipeWireRemote(), Start(rd_version));
-  } catch (...) {
+    const std::vector<StreamPlace> places = Start(rd_version);
+    granted = true;
+    ConnectScreenCast(OpenPipeWireRemote(), places);
+    return true;
+  } catch (const RuntimeError& failure) {
     DisconnectScreenCast();
     CloseSession();
+    if (!granted && !restore_token.empty() && failure.number() != kPermissionDenied) return false;
     throw;
   }
 }
@@ -353,11 +361,8 @@ void StartRemoteDesktop() {
   }
   const std::uint32_t rd_version = CheckPortal();
   const std::string restore_token = rd_version >= 2 ? LoadRestoreToken() : std::string();
-  try {
-    OpenSession(rd_version, restore_token);
-  } catch (const RuntimeError& failure) {
+  if (!OpenSession(rd_version, restore_token)) {
     // A stored permission the desktop no longer honours: forget it and ask again.
-    if (restore_token.empty() || failure.number() == kPermissionDenied) throw;
     SaveRestoreToken({});
     OpenSession(rd_version, {});
   }

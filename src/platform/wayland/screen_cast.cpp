@@ -10,10 +10,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <memory>
 
 #include "platform/runtime.h"
+
+// PipeWire's loop and core calls are macros built on GNU statement
+// expressions, which -Wpedantic flags under clang wherever they are used.
+#if defined(__clang__)
+#pragma clang diagnostic ignored "-Wgnu-statement-expression"
+#endif
 
 namespace lorvex::wayland {
 namespace {
@@ -35,6 +42,7 @@ struct Stream {
   spa_hook listener{};
   spa_video_format format = SPA_VIDEO_FORMAT_UNKNOWN;
   bool running = true;
+  bool pictured = false;      // a frame with pixels has arrived
   pw_buffer* held = nullptr;  // newest buffer with pixels, not yet given back
   const std::uint8_t* pixels = nullptr;
   std::int32_t stride = 0;
@@ -61,22 +69,59 @@ void GiveBack(Stream& s) {
   s.pixels = nullptr;
 }
 
-void AskBuffersAndMeta(Stream& s) {
+// The parameter objects are built with the builder's functions, not its
+// macros: those use C compound literals and statement expressions.
+struct PodBuilder {
   std::uint8_t storage[1024];
-  spa_pod_builder builder = SPA_POD_BUILDER_INIT(storage, sizeof storage);
+  spa_pod_builder b{};
+  PodBuilder() { spa_pod_builder_init(&b, storage, sizeof storage); }
+  void Begin(spa_pod_frame& frame, std::uint32_t type, std::uint32_t id) {
+    spa_pod_builder_push_object(&b, &frame, type, id);
+  }
+  const spa_pod* End(spa_pod_frame& frame) {
+    return static_cast<const spa_pod*>(spa_pod_builder_pop(&b, &frame));
+  }
+  void Key(std::uint32_t key) { spa_pod_builder_prop(&b, key, 0); }
+  // A choice: its default first, then the bounds or the alternatives.
+  template <typename Add>
+  void Choice(std::uint32_t kind, Add add) {
+    spa_pod_frame frame{};
+    spa_pod_builder_push_choice(&b, &frame, kind, 0);
+    add();
+    spa_pod_builder_pop(&b, &frame);
+  }
+  void IntRange(std::int32_t preferred, std::int32_t low, std::int32_t high) {
+    Choice(SPA_CHOICE_Range, [&] {
+      for (const std::int32_t v : {preferred, low, high}) spa_pod_builder_int(&b, v);
+    });
+  }
+};
+
+const spa_pod* MetaParam(PodBuilder& pod, std::uint32_t type, std::int32_t preferred,
+                         std::int32_t low, std::int32_t high) {
+  spa_pod_frame frame{};
+  pod.Begin(frame, SPA_TYPE_OBJECT_ParamMeta, SPA_PARAM_Meta);
+  pod.Key(SPA_PARAM_META_type);
+  spa_pod_builder_id(&pod.b, type);
+  pod.Key(SPA_PARAM_META_size);
+  pod.IntRange(preferred, low, high);
+  return pod.End(frame);
+}
+
+void AskBuffersAndMeta(Stream& s) {
+  PodBuilder pod;
   const spa_pod* params[3];
-  params[0] = static_cast<const spa_pod*>(spa_pod_builder_add_object(
-      &builder, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers, SPA_PARAM_BUFFERS_buffers,
-      SPA_POD_CHOICE_RANGE_Int(8, 3, 16), SPA_PARAM_BUFFERS_dataType,
-      SPA_POD_Int((1 << SPA_DATA_MemFd) | (1 << SPA_DATA_MemPtr))));
-  params[1] = static_cast<const spa_pod*>(spa_pod_builder_add_object(
-      &builder, SPA_TYPE_OBJECT_ParamMeta, SPA_PARAM_Meta, SPA_PARAM_META_type,
-      SPA_POD_Id(SPA_META_Header), SPA_PARAM_META_size,
-      SPA_POD_Int(static_cast<std::int32_t>(sizeof(spa_meta_header)))));
-  params[2] = static_cast<const spa_pod*>(spa_pod_builder_add_object(
-      &builder, SPA_TYPE_OBJECT_ParamMeta, SPA_PARAM_Meta, SPA_PARAM_META_type,
-      SPA_POD_Id(SPA_META_Cursor), SPA_PARAM_META_size,
-      SPA_POD_CHOICE_RANGE_Int(CursorMetaSize(64), CursorMetaSize(1), CursorMetaSize(1024))));
+  spa_pod_frame frame{};
+  pod.Begin(frame, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers);
+  pod.Key(SPA_PARAM_BUFFERS_buffers);
+  pod.IntRange(8, 3, 16);  // one is held as the newest frame
+  pod.Key(SPA_PARAM_BUFFERS_dataType);
+  spa_pod_builder_int(&pod.b, (1 << SPA_DATA_MemFd) | (1 << SPA_DATA_MemPtr));
+  params[0] = pod.End(frame);
+  constexpr auto kHeader = static_cast<std::int32_t>(sizeof(spa_meta_header));
+  params[1] = MetaParam(pod, SPA_META_Header, kHeader, kHeader, kHeader);
+  params[2] =
+      MetaParam(pod, SPA_META_Cursor, CursorMetaSize(64), CursorMetaSize(1), CursorMetaSize(1024));
   pw_stream_update_params(s.stream, params, 3);
 }
 
@@ -115,11 +160,12 @@ bool HasPixels(const Stream& s, spa_buffer* buffer) {
   if (buffer->n_datas < 1 || s.rect.width <= 0 || s.rect.height <= 0) return false;
   const spa_data& d = buffer->datas[0];
   if (d.data == nullptr || d.chunk == nullptr || d.chunk->size == 0) return false;
-  if ((d.chunk->flags & SPA_CHUNK_FLAG_CORRUPTED) != 0) return false;
-  const std::int64_t stride = d.chunk->stride != 0 ? d.chunk->stride : s.rect.width * 4;
+  if ((static_cast<std::uint32_t>(d.chunk->flags) & SPA_CHUNK_FLAG_CORRUPTED) != 0) return false;
+  const std::int64_t stride =
+      d.chunk->stride != 0 ? d.chunk->stride : std::int64_t{s.rect.width} * 4;
   const std::int64_t need =
       std::int64_t{d.chunk->offset} + stride * (s.rect.height - 1) + std::int64_t{s.rect.width} * 4;
-  return stride >= s.rect.width * 4 && need <= std::int64_t{d.maxsize};
+  return stride >= std::int64_t{s.rect.width} * 4 && need <= std::int64_t{d.maxsize};
 }
 
 void OnProcess(void* data) {
@@ -135,6 +181,7 @@ void OnProcess(void* data) {
     s.held = b;
     s.pixels = static_cast<const std::uint8_t*>(d.data) + d.chunk->offset;
     s.stride = d.chunk->stride != 0 ? d.chunk->stride : s.rect.width * 4;
+    s.pictured = true;
     ++casts.frames;
   }
 }
@@ -182,6 +229,37 @@ const pw_core_events kCoreEvents = [] {
   return events;
 }();
 
+// Raw video of any size in the 32-bit layouts the compositor may offer.
+const spa_pod* EnumFormat(PodBuilder& pod) {
+  spa_pod_frame frame{};
+  pod.Begin(frame, SPA_TYPE_OBJECT_Format, SPA_PARAM_EnumFormat);
+  pod.Key(SPA_FORMAT_mediaType);
+  spa_pod_builder_id(&pod.b, SPA_MEDIA_TYPE_video);
+  pod.Key(SPA_FORMAT_mediaSubtype);
+  spa_pod_builder_id(&pod.b, SPA_MEDIA_SUBTYPE_raw);
+  pod.Key(SPA_FORMAT_VIDEO_format);
+  pod.Choice(SPA_CHOICE_Enum, [&] {
+    for (const spa_video_format f :
+         {SPA_VIDEO_FORMAT_BGRx, SPA_VIDEO_FORMAT_BGRx, SPA_VIDEO_FORMAT_BGRA,
+          SPA_VIDEO_FORMAT_RGBx, SPA_VIDEO_FORMAT_RGBA, SPA_VIDEO_FORMAT_xRGB,
+          SPA_VIDEO_FORMAT_ARGB, SPA_VIDEO_FORMAT_xBGR, SPA_VIDEO_FORMAT_ABGR})
+      spa_pod_builder_id(&pod.b, f);
+  });
+  pod.Key(SPA_FORMAT_VIDEO_size);
+  pod.Choice(SPA_CHOICE_Range, [&] {
+    spa_pod_builder_rectangle(&pod.b, 1024, 768);
+    spa_pod_builder_rectangle(&pod.b, 1, 1);
+    spa_pod_builder_rectangle(&pod.b, 16384, 16384);
+  });
+  pod.Key(SPA_FORMAT_VIDEO_framerate);
+  pod.Choice(SPA_CHOICE_Range, [&] {
+    spa_pod_builder_fraction(&pod.b, 60, 1);
+    spa_pod_builder_fraction(&pod.b, 0, 1);
+    spa_pod_builder_fraction(&pod.b, 1000, 1);
+  });
+  return pod.End(frame);
+}
+
 void OpenStream(const StreamPlace& place) {
   auto s = std::make_unique<Stream>();
   s->node = place.node;
@@ -193,22 +271,8 @@ void OpenStream(const StreamPlace& place) {
     throw RuntimeError(kDeviceUnavailable, "Device unavailable",
                        "PipeWire refused to open a screen-cast stream");
   pw_stream_add_listener(s->stream, &s->listener, &kStreamEvents, s.get());
-  std::uint8_t storage[1024];
-  spa_pod_builder builder = SPA_POD_BUILDER_INIT(storage, sizeof storage);
-  spa_rectangle size_default = SPA_RECTANGLE(1024, 768), size_min = SPA_RECTANGLE(1, 1),
-                size_max = SPA_RECTANGLE(16384, 16384);
-  spa_fraction rate_default = SPA_FRACTION(60, 1), rate_min = SPA_FRACTION(0, 1),
-               rate_max = SPA_FRACTION(1000, 1);
-  const spa_pod* format = static_cast<const spa_pod*>(spa_pod_builder_add_object(
-      &builder, SPA_TYPE_OBJECT_Format, SPA_PARAM_EnumFormat, SPA_FORMAT_mediaType,
-      SPA_POD_Id(SPA_MEDIA_TYPE_video), SPA_FORMAT_mediaSubtype, SPA_POD_Id(SPA_MEDIA_SUBTYPE_raw),
-      SPA_FORMAT_VIDEO_format,
-      SPA_POD_CHOICE_ENUM_Id(9, SPA_VIDEO_FORMAT_BGRx, SPA_VIDEO_FORMAT_BGRx, SPA_VIDEO_FORMAT_BGRA,
-                             SPA_VIDEO_FORMAT_RGBx, SPA_VIDEO_FORMAT_RGBA, SPA_VIDEO_FORMAT_xRGB,
-                             SPA_VIDEO_FORMAT_ARGB, SPA_VIDEO_FORMAT_xBGR, SPA_VIDEO_FORMAT_ABGR),
-      SPA_FORMAT_VIDEO_size, SPA_POD_CHOICE_RANGE_Rectangle(&size_default, &size_min, &size_max),
-      SPA_FORMAT_VIDEO_framerate,
-      SPA_POD_CHOICE_RANGE_Fraction(&rate_default, &rate_min, &rate_max)));
+  PodBuilder pod;
+  const spa_pod* format = EnumFormat(pod);
   const auto flags =
       static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS);
   if (pw_stream_connect(s->stream, PW_DIRECTION_INPUT, place.node, flags, &format, 1) < 0)
@@ -244,6 +308,29 @@ void CopyRow(const std::uint8_t* from, std::int64_t count, spa_video_format form
   }
 }
 
+constexpr int kFirstFrameSeconds = 10;
+
+// The compositor sends every stream's picture as soon as it starts; none
+// within the limit means the streams were never linked (no session manager
+// runs) or carry nothing. Better said at once than a black view that seems
+// to work.
+void WaitForFirstFrames() {
+  const auto waiting = [] {
+    return std::any_of(casts.streams.begin(), casts.streams.end(),
+                       [](const auto& s) { return s->running && !s->pictured; });
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kFirstFrameSeconds);
+  while (waiting() && casts.ended.empty() && std::chrono::steady_clock::now() < deadline)
+    pw_loop_iterate(casts.loop, 100);
+  if (!casts.ended.empty() || !waiting()) return;
+  DisconnectScreenCast();
+  throw RuntimeError(kDeviceUnavailable, "Device unavailable",
+                     "The shared screen sent no picture within " +
+                         NumberToText(kFirstFrameSeconds) +
+                         " seconds; check that PipeWire and its session manager (WirePlumber) "
+                         "run in this session (systemctl --user status pipewire wireplumber)");
+}
+
 }  // namespace
 
 void ConnectScreenCast(int pipewire_fd, const std::vector<StreamPlace>& places) {
@@ -264,6 +351,7 @@ void ConnectScreenCast(int pipewire_fd, const std::vector<StreamPlace>& places) 
   pw_loop_enter(casts.loop);
   casts.entered = true;
   for (const StreamPlace& place : places) OpenStream(place);
+  WaitForFirstFrames();
 }
 
 int ScreenCastFd() { return casts.loop != nullptr ? pw_loop_get_fd(casts.loop) : -1; }

@@ -6,7 +6,8 @@
 // and the cursor metadata reports it; buttons press and release there; a
 // button still held is released when the session stops; a cancelled dialog
 // ends with the permission report.
-// Usage: portal_probe TESTWIN share|cancel|two|watch      Prints PASS/FAIL lines.
+// Usage: portal_probe TESTWIN share|cancel|two|removed|watch      Prints PASS/FAIL lines.
+//        portal_probe --refused TEXT   (a bus without a usable portal; TEXT in the report)
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -245,6 +246,27 @@ int RunTwo(const char* testwin) {
   return failures == 0 ? 0 : 1;
 }
 
+// A shared monitor unplugged while the session runs (the harness removes it
+// after WATCHING): the desktop closes the whole session, and the next
+// dispatch ends with the report instead of a view that silently stops.
+int RunRemoved() {
+  rd::StartRemoteDesktop();
+  Check(rd::VirtualScreen().width > 1024, "both monitors are shared");
+  std::printf("WATCHING\n");
+  std::fflush(stdout);
+  try {
+    PumpUntil([] { return false; }, 30);
+    Check(false, "the session goes on after its monitor was removed");
+  } catch (const lorvex::RuntimeError& error) {
+    std::printf("INFO report: %s\n", error.Report().c_str());
+    Check(error.number() == 68, "a session ended by the desktop is run-time error 68");
+    Check(std::strstr(error.Report().c_str(), "start Lorvex again") != nullptr,
+          "the report says what to do");
+  }
+  rd::StopRemoteDesktop();
+  return failures == 0 ? 0 : 1;
+}
+
 // Not a check: prints what the session reports while monitors come and go
 // (run_portal_e2e.sh watch adds one and removes it again).
 int RunWatch() {
@@ -287,7 +309,28 @@ int RunCancel() {
 
 }  // namespace
 
+// No usable portal on the bus: StartRemoteDesktop ends at once (no wait for
+// a dialog) with a report that names `expected`.
+int RunRefusedPortal(const char* expected) {
+  const auto start = std::chrono::steady_clock::now();
+  try {
+    rd::StartRemoteDesktop();
+    Check(false, "StartRemoteDesktop without a usable portal must end with an error");
+  } catch (const lorvex::RuntimeError& error) {
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start)
+            .count();
+    std::printf("INFO report after %llds: %s\n", static_cast<long long>(seconds),
+                error.Report().c_str());
+    Check(error.number() == 68, "no usable portal is run-time error 68 (device unavailable)");
+    Check(std::strstr(error.Report().c_str(), expected) != nullptr,
+          std::string("the report says what to do: ") + expected);
+  }
+  return failures == 0 ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--refused") == 0) return RunRefusedPortal(argv[2]);
   if (argc < 3) {
     std::fprintf(stderr, "usage: portal_probe TESTWIN share|cancel\n");
     return 2;
@@ -298,6 +341,7 @@ int main(int argc, char** argv) {
   try {
     if (std::strcmp(argv[2], "watch") == 0) return RunWatch();
     if (std::strcmp(argv[2], "two") == 0) return RunTwo(argv[1]);
+    if (std::strcmp(argv[2], "removed") == 0) return RunRemoved();
     return std::strcmp(argv[2], "cancel") == 0 ? RunCancel() : RunShare();
   } catch (const lorvex::RuntimeError& error) {
     Check(false, "unexpected error: " + error.Report());

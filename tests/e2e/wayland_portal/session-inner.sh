@@ -6,6 +6,9 @@
 R=$XDG_RUNTIME_DIR
 export XDG_CURRENT_DESKTOP=GNOME XDG_SESSION_TYPE=wayland
 pipewire >"$R/pipewire.log" 2>&1 &
+# WirePlumber started before PipeWire's socket exists gives up ("Failed to
+# connect to PipeWire"), and then no stream is ever linked.
+i=0; while [ ! -S "$R/pipewire-0" ] && [ $i -lt 200 ]; do sleep 0.05; i=$((i+1)); done
 wireplumber >"$R/wireplumber.log" 2>&1 &
 set --
 for m in ${MONITORS:-1024x768}; do set -- "$@" --virtual-monitor "$m"; done
