@@ -13,7 +13,8 @@ enum class ReadResult {
   kRead,        // the whole file is in `content`
   kAbsent,      // no such file (or a directory on the way is missing)
   kNotRegular,  // a FIFO, socket or device: never read, nor waited on
-  kFailed,      // it is there but cannot be read (a directory, no permission)
+  kFailed,      // it is there but cannot be read (a directory, no permission,
+                // a symbolic link to nothing)
 };
 
 // Reads the whole file at `path` into `content` (cleared first, its

@@ -267,6 +267,7 @@ void ReserveFor(const std::string& path, const std::vector<PendingWrite>& writes
   std::error_code error;
   const std::uintmax_t size = std::filesystem::file_size(path, error);
   text.clear();
+  // Usually no more than the reads have left it (their files plus a page).
   if (!error && size < SIZE_MAX - added) text.reserve(static_cast<std::size_t>(size) + added);
 }
 

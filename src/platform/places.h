@@ -25,6 +25,8 @@ bool CanCreateFilesIn(const std::string& directory);
 
 // The per-user folder for Lorvex's settings, made (with its parents) when
 // missing, without a closing separator; empty when the platform has none.
+// When there is none, or it cannot be made, one line on standard error says
+// so (POSIX).
 std::string UserSettingsFolder();
 
 }  // namespace lorvex::places

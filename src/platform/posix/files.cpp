@@ -303,7 +303,9 @@ ReadResult ReadWholeFile(const std::string& path, std::string& content) {
   struct stat st;
   if (fstat(fd.get(), &st) != 0) return ReadResult::kFailed;
   if (KindOf(st) != ReadResult::kRead) return KindOf(st);
-  content.reserve(static_cast<std::string::size_type>(st.st_size));
+  // Room for the few lines a save adds: the edits then never move a long
+  // file's text to fresh memory.
+  content.reserve(static_cast<std::string::size_type>(st.st_size) + 4096);
   char chunk[65536];
   for (;;) {
     const ssize_t got = read(fd.get(), chunk, sizeof chunk);
