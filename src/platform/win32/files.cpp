@@ -324,9 +324,11 @@ ReadResult ReadWholeFile(const std::string& path, std::string& content) {
   if (!file.ok()) return IsAbsence(::GetLastError()) ? ReadResult::kAbsent : ReadResult::kFailed;
   // A device or a pipe is never read, nor waited on.
   if (::GetFileType(file.get()) != FILE_TYPE_DISK) return ReadResult::kNotRegular;
+  // Room for the few lines a save adds: the edits then never move a long
+  // file's text to fresh memory.
   LARGE_INTEGER size{};
-  if (::GetFileSizeEx(file.get(), &size) && size.QuadPart > 0) {
-    content.reserve(static_cast<std::string::size_type>(size.QuadPart));
+  if (::GetFileSizeEx(file.get(), &size) && size.QuadPart >= 0) {
+    content.reserve(static_cast<std::string::size_type>(size.QuadPart) + 4096);
   }
   char chunk[65536];
   for (;;) {
