@@ -4,7 +4,7 @@ cmake_policy(SET CMP0057 NEW)  # IN_LIST, which script mode does not enable by i
 set(allowed_std
   algorithm array bit cctype cerrno cmath cstddef cstdint cstdio cstdlib cstring exception
   filesystem fstream functional initializer_list iterator limits memory new optional sstream
-  stdexcept string
+  set stdexcept string
   string_view system_error utility vector)
 set(core_headers platform/runtime.h platform/api.h platform/toolkit.h platform/backend.h
   platform/ini.h platform/files.h platform/places.h platform/command_line.h

@@ -68,11 +68,12 @@ Pixels Drawn(Display* display, XftFont* font, const std::string& word) {
   XftTextExtentsUtf8(display, font, bytes, static_cast<int>(word.size()), &extents);
   const int width = extents.xOff + 20, height = font->ascent + font->descent + 20;
   const int screen = DefaultScreen(display);
-  const Pixmap pixmap = XCreatePixmap(display, DefaultRootWindow(display), width, height,
+  const auto w = static_cast<unsigned>(width), h = static_cast<unsigned>(height);
+  const Pixmap pixmap = XCreatePixmap(display, DefaultRootWindow(display), w, h,
                                       static_cast<unsigned>(DefaultDepth(display, screen)));
   const GC gc = XCreateGC(display, pixmap, 0, nullptr);
   XSetForeground(display, gc, kBackground);
-  XFillRectangle(display, pixmap, gc, 0, 0, width, height);
+  XFillRectangle(display, pixmap, gc, 0, 0, w, h);
   XftDraw* draw = XftDrawCreate(display, pixmap, DefaultVisual(display, screen),
                                 DefaultColormap(display, screen));
   XftColor black;

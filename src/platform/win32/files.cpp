@@ -44,21 +44,6 @@ bool IsAbsence(DWORD error) {
   return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
-// The system's own words for `error`, without the closing full stop.
-std::string SystemMessage(DWORD error) {
-  wchar_t* text = nullptr;
-  const DWORD length = ::FormatMessageW(
-      FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ALLOCATE_BUFFER,
-      nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::string message = length > 0 ? win32::Narrow(std::wstring_view(text, length)) : std::string();
-  ::LocalFree(text);
-  while (!message.empty() &&
-         std::string_view(" .\r\n").find(message.back()) != std::string_view::npos) {
-    message.pop_back();
-  }
-  return message.empty() ? "Windows error " + std::to_string(error) : message;
-}
-
 // The file a link or junction leads to, so that the link stays and its
 // target is replaced; the path itself where the system cannot tell.
 std::wstring FinalPath(const std::wstring& path) {
@@ -306,7 +291,7 @@ ReadResult ProbeFile(const std::string& path, std::string* why) {
       result = ReadResult::kFailed;
       const bool folder =
           attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-      reason = folder ? "it is a folder" : SystemMessage(error);
+      reason = folder ? "it is a folder" : win32::SystemMessage(error);
     }
   } else if (::GetFileType(file.get()) != FILE_TYPE_DISK) {
     result = ReadResult::kNotRegular;
@@ -324,9 +309,11 @@ ReadResult ReadWholeFile(const std::string& path, std::string& content) {
   if (!file.ok()) return IsAbsence(::GetLastError()) ? ReadResult::kAbsent : ReadResult::kFailed;
   // A device or a pipe is never read, nor waited on.
   if (::GetFileType(file.get()) != FILE_TYPE_DISK) return ReadResult::kNotRegular;
+  // Room for the few lines a save adds: the edits then never move a long
+  // file's text to fresh memory.
   LARGE_INTEGER size{};
-  if (::GetFileSizeEx(file.get(), &size) && size.QuadPart > 0) {
-    content.reserve(static_cast<std::string::size_type>(size.QuadPart));
+  if (::GetFileSizeEx(file.get(), &size) && size.QuadPart >= 0) {
+    content.reserve(static_cast<std::string::size_type>(size.QuadPart) + 4096);
   }
   char chunk[65536];
   for (;;) {

@@ -4,6 +4,7 @@
 // which no attribute shows). Paths are UTF-8 here and wide for the system.
 #include "platform/places.h"
 
+#include <cstdio>
 #include <string>
 
 #include "platform/win32/native.h"
@@ -39,6 +40,24 @@ std::wstring RoamingAppData() {
   }
 }
 
+// One line for the user who wonders why the settings do not apply. A
+// program without a console has a standard error only when it was given one.
+void Tell(const std::string& line) {
+  std::fprintf(stderr, "Lorvex: %s\n", line.c_str());
+  std::fflush(stderr);
+}
+
+// Empty when `folder` is there (made now or before), else why it is not.
+std::string MakeFolder(const std::wstring& folder) {
+  const DWORD error = ::CreateDirectoryW(folder.c_str(), nullptr) ? 0 : ::GetLastError();
+  const DWORD attributes = ::GetFileAttributesW(folder.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return std::string();
+  }
+  return attributes != INVALID_FILE_ATTRIBUTES ? "a file has its name"
+                                               : win32::SystemMessage(error);
+}
+
 }  // namespace
 
 bool Exists(const std::string& path) {
@@ -61,9 +80,18 @@ bool CanCreateFilesIn(const std::string& directory) {
 std::string UserSettingsFolder() {
   std::wstring folder = RoamingAppData();
   while (!folder.empty() && folder.back() == L'\\') folder.pop_back();
-  if (folder.empty()) return std::string();
+  if (folder.empty()) {
+    Tell(
+        "there is no settings folder (neither the shell nor %APPDATA% names one); Lorvex uses "
+        "the defaults");
+    return std::string();
+  }
   folder += L"\\Lorvex";
-  ::CreateDirectoryW(folder.c_str(), nullptr);
+  const std::string why = MakeFolder(folder);
+  if (!why.empty()) {
+    Tell("the settings folder " + win32::Narrow(folder) + " cannot be made (" + why +
+         "); Lorvex uses the defaults");
+  }
   return win32::Narrow(folder);
 }
 

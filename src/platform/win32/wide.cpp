@@ -32,4 +32,17 @@ std::wstring WidePath(std::string_view utf8_path) {
   return path;
 }
 
+std::string SystemMessage(unsigned long error) {
+  wchar_t* text = nullptr;
+  const DWORD length = ::FormatMessageW(
+      FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ALLOCATE_BUFFER,
+      nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::string message = length > 0 ? Narrow(std::wstring_view(text, length)) : std::string();
+  ::LocalFree(text);
+  while (!message.empty() && std::string_view(" .\r\n").find(message.back()) != std::string::npos) {
+    message.pop_back();
+  }
+  return message.empty() ? "Windows error " + std::to_string(error) : message;
+}
+
 }  // namespace lorvex::win32

@@ -18,4 +18,8 @@ std::string Narrow(std::wstring_view utf16);
 // the old MAX_PATH limit, the `\\?\` form that lifts it.
 std::wstring WidePath(std::string_view utf8_path);
 
+// The system's own words for the Windows error `error`, in UTF-8, without
+// the closing full stop.
+std::string SystemMessage(unsigned long error);
+
 }  // namespace lorvex::win32

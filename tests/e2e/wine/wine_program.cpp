@@ -133,8 +133,9 @@ std::string WindowsPath(const fs::path& path) {
 }
 
 void KeepWineRunning(const std::string& display_name) {
-  // -p: no shutdown once the last program has ended; the suite's -k ends it.
-  EXPECT_EQ(RunTool({kWineServer, "-p"}, display_name, WineEnvironment()), 0);
+  // -p60: no shutdown for a minute after the last program has ended (the
+  // suite's -k ends it sooner), and none left running if the suite cannot.
+  EXPECT_EQ(RunTool({kWineServer, "-p60"}, display_name, WineEnvironment()), 0);
   EXPECT_EQ(RunTool({"wine", "cmd", "/c", "exit"}, display_name, WineEnvironment()), 0);
 }
 

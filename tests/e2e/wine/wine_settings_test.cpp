@@ -37,6 +37,13 @@ class WineSettings : public ::testing::Test {
     return std::make_unique<RunningProgram>(program, directory_, server_.name());
   }
 
+  // The program and its settings in `folder` instead, from now on.
+  void MoveTo(const fs::path& folder) {
+    fs::create_directories(folder);
+    fs::rename(folder_ / "lorvex.exe", folder / "lorvex.exe");
+    folder_ = folder;
+  }
+
   fs::path Settings() const { return folder_ / "Lorvex.ini"; }
 
   // What the folder holds besides the program and its settings file.
@@ -77,6 +84,25 @@ TEST_F(WineSettings, AFolderNamedInAnyScriptHoldsTheSettingsAndTheFileKeepsTheRe
   EXPECT_EQ(ReadFile(Settings()), Lines({"; mine", "[System]", "ZoomRate=4", "IntervalTime=100",
                                          "ViewSize=16", "", "[Other]", "Key = kept "},
                                         "\r\n"));
+  EXPECT_EQ(Leftovers(), std::vector<std::string>());
+}
+
+// A path beyond the old MAX_PATH of 260 characters: the executable's path is
+// read whole, and the file functions take the long form.
+TEST_F(WineSettings, AFolderBeyondTheOldPathLimitHoldsTheSettings) {
+  ASSERT_TRUE(server_.ok());
+  MoveTo(folder_ / std::string(100, 'a') / std::string(100, 'b') / std::string(100, 'c'));
+  ASSERT_GT(WindowsPath(folder_ / "lorvex.exe").size(), 320u);
+  WriteFile(Settings(), Lines({"[System]", "ZoomRate=4"}, "\r\n"));
+  const auto lorvex = Start();
+  const Window window = WaitForWindow(server_.display(), "Lorvex!");
+  ASSERT_NE(window, 0u) << lorvex->Stderr();
+  EXPECT_EQ(WindowRect(server_.display(), window).width, 142);
+  ASSERT_TRUE(WaitForFocus(server_.display(), window));
+  TapKeys(server_.display(), {"Escape"});
+  EXPECT_EQ(lorvex->WaitForExit(), 0);
+  EXPECT_EQ(ReadFile(Settings()),
+            Lines({"[System]", "ZoomRate=4", "IntervalTime=100", "ViewSize=16"}, "\r\n"));
   EXPECT_EQ(Leftovers(), std::vector<std::string>());
 }
 
