@@ -223,6 +223,22 @@ TEST_F(WineOnly, KeysDragOverAWindowsWindow) {
   EXPECT_EQ(lorvex_->WaitForExit(), 0);
 }
 
+// Esc during a drag lets go of the button before the program ends.
+TEST_F(WineOnly, EscDuringADragLetsGoOfTheButtonFirst) {
+  ASSERT_TRUE(server_.ok());
+  ClickTarget target(directory_, server_.name(), {560, 380, 400, 300}, "drag");
+  ASSERT_TRUE(target.WaitUntilReady()) << "click_target.exe did not start";
+  ASSERT_TRUE(StartLorvex());
+  ASSERT_TRUE(viewer().MovePointerAndSettle({700, 500}));
+  TapKeys(display(), {"d"});
+  ASSERT_TRUE(WaitFor([&] { return target.Clicks().size() >= 2; })) << "no press";
+  ASSERT_TRUE(WaitForFocus(display(), window_));
+  TapKeys(display(), {"Escape"});
+  EXPECT_EQ(lorvex_->WaitForExit(), 0);
+  EXPECT_TRUE(WaitFor([&] { return target.Clicks().back().rfind("up", 0) == 0; }))
+      << "the button was not let go: " << target.Clicks().back();
+}
+
 // Clicks into an ordinary Windows window, which each click brings to the
 // foreground: every click lands at the pointer's pixel, and the next tap of a
 // move key moves the pointer, because the form takes the foreground back.
