@@ -4,6 +4,7 @@
 #include <poll.h>
 
 #include <chrono>
+#include <cstring>
 
 #include "harness.h"
 
@@ -88,9 +89,10 @@ std::vector<std::string> SelectionTargets(const std::string& display_name,
       Convert(client.display, client.window, Intern(client.display, selection.c_str()),
               Intern(client.display, "TARGETS"), CurrentTime);
   if (!value || value->type != "ATOM") return names;
-  const auto* atoms = reinterpret_cast<const long*>(value->bytes.data());
   for (std::size_t i = 0; i < value->bytes.size() / sizeof(long); ++i) {
-    char* name = XGetAtomName(client.display, static_cast<Atom>(atoms[i]));
+    long atom = 0;  // copied out: the bytes need not be aligned for a long
+    std::memcpy(&atom, value->bytes.data() + i * sizeof(long), sizeof atom);
+    char* name = XGetAtomName(client.display, static_cast<Atom>(atom));
     if (name != nullptr) {
       names.push_back(name);
       XFree(name);

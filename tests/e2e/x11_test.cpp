@@ -566,6 +566,8 @@ TEST_F(Drag, KeysDragPixelByPixelOverAnotherProgramsWindow) {
     std::vector<std::string> expected{Line("press", 1, pointer.x, pointer.y)};
     TapKeys(display(), {"d"});
     ASSERT_TRUE(WaitFor([&] { return client_->Lines().size() > before; })) << "no press";
+    // As after a click: openbox focuses the pressed window, the keys come back.
+    ASSERT_TRUE(FocusComesBack()) << "the pressed window kept the keyboard focus";
     EXPECT_TRUE(WaitFor([&] {
       return WindowTitle(display(), window_).find("(dragging)") != std::string::npos;
     })) << WindowTitle(display(), window_);

@@ -198,6 +198,11 @@ TEST_F(WineOnly, KeysDragOverAWindowsWindow) {
   std::vector<std::string> expected{at("down", pointer)};
   TapKeys(display(), {"d"});
   ASSERT_TRUE(WaitFor([&] { return target.Clicks().size() >= 2; })) << "no press";
+  // As after a click: the tick after the pressed window came to the
+  // foreground takes the keys back.
+  ASSERT_TRUE(viewer().WaitForTicks(2));
+  ASSERT_TRUE(WaitFor([&] { return HasFocus(display(), window_); }))
+      << "the pressed window kept the keyboard focus";
   for (const char* key : {"Right", "Right", "Right", "Down", "Down"}) {
     const Point next{pointer.x + (key[0] == 'R' ? 1 : 0), pointer.y + (key[0] == 'D' ? 1 : 0)};
     TapKeys(display(), {key});
@@ -221,6 +226,24 @@ TEST_F(WineOnly, KeysDragOverAWindowsWindow) {
   EXPECT_EQ(seen, expected);
   TapKeys(display(), {"Escape"});
   EXPECT_EQ(lorvex_->WaitForExit(), 0);
+}
+
+// Esc during a drag lets go of the button before the program ends.
+TEST_F(WineOnly, EscDuringADragLetsGoOfTheButtonFirst) {
+  ASSERT_TRUE(server_.ok());
+  ClickTarget target(directory_, server_.name(), {560, 380, 400, 300}, "drag");
+  ASSERT_TRUE(target.WaitUntilReady()) << "click_target.exe did not start";
+  ASSERT_TRUE(StartLorvex());
+  ASSERT_TRUE(viewer().MovePointerAndSettle({700, 500}));
+  TapKeys(display(), {"d"});
+  ASSERT_TRUE(WaitFor([&] { return target.Clicks().size() >= 2; })) << "no press";
+  ASSERT_TRUE(viewer().WaitForTicks(2));
+  ASSERT_TRUE(WaitFor([&] { return HasFocus(display(), window_); }))
+      << "the pressed window kept the keyboard focus";
+  TapKeys(display(), {"Escape"});
+  EXPECT_EQ(lorvex_->WaitForExit(), 0);
+  EXPECT_TRUE(WaitFor([&] { return target.Clicks().back().rfind("up", 0) == 0; }))
+      << "the button was not let go: " << target.Clicks().back();
 }
 
 // Clicks into an ordinary Windows window, which each click brings to the
