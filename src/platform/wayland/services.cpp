@@ -1,5 +1,5 @@
-// The toolkit's Screen and App objects on Wayland. The layout is in
-// physical pixels; design twips convert at 96 pixels an inch.
+// The toolkit's Screen object on Wayland (App.Path is posix/app_path.cpp). The
+// layout is in physical pixels; design twips convert at 96 pixels an inch.
 #include <unistd.h>
 
 #include <string>
@@ -21,16 +21,5 @@ float Screen::Height() {
 }
 float Screen::TwipsPerPixelX() { return kTwipsPerPixel; }
 float Screen::TwipsPerPixelY() { return kTwipsPerPixel; }
-
-std::string App::Path() {
-  // The executable's own directory, wherever it was started from.
-  std::string path(4096, '\0');
-  const ssize_t length = readlink("/proc/self/exe", path.data(), path.size() - 1);
-  if (length <= 0) return ".";
-  path.resize(static_cast<std::size_t>(length));
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 }  // namespace lorvex
