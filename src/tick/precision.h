@@ -29,6 +29,11 @@ struct PrecisionState {
 // are Alt and Ctrl held with it (they make no click in that tick).
 void PrecisionKeys(frmMain& form, api::POINTAPI point, std::uint8_t* keyboard);
 
+// Once a tick, after the picture is drawn: the caption shows the readout of
+// this tick's picture (or a copy just made, or a drag), set only when it
+// changed.
+void PrecisionCaption(frmMain& form);
+
 // Lets go of the button a drag holds; the program never ends with it down.
 void ReleaseHeldButton(frmMain& form);
 

@@ -77,11 +77,12 @@ void PrecisionKeys(frmMain& form, api::POINTAPI point, std::uint8_t* keyboard) {
     Take(keyboard, api::VK_CONTROL);
     api::SetKeyboardState(keyboard);
   }
-  ShowCaption(form);
   // What VIEW shows from the end of this tick on.
   form.Precision.shown_at = point;
   form.Precision.picture_shown = true;
 }
+
+void PrecisionCaption(frmMain& form) { ShowCaption(form); }
 
 void ReleaseHeldButton(frmMain& form) {
   if (!form.Precision.dragging) return;

@@ -43,6 +43,9 @@ void RaiseTimerEvent(Form& form) {
   RunEvent([&] {
     try {
       main_form.TMC_Timer();
+      // The readout reads the picture this tick drew; a tick that ended the
+      // program (Esc) leaves the caption alone.
+      if (timer.Enabled()) PrecisionCaption(main_form);
     } catch (...) {
       // The error report ends the program: a drag's button is let go first.
       ReleaseHeldButton(main_form);

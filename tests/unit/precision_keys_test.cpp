@@ -48,7 +48,8 @@ class PrecisionTest : public FormTest {
   void Tick(const Keys& keys) {
     for (std::int32_t key : keys) fake::state().keys[static_cast<std::size_t>(key)] |= kKeyDown;
     const std::size_t before = fake::state().calls.size();
-    form_.TMC_Timer();
+    // As the toolkit runs a tick: the timer event, then the caption.
+    RaiseTimerEvent(form_);
     fake::state().keys = {};
     for (std::size_t i = before; i < fake::state().calls.size(); ++i) {
       const fake::Call& call = fake::state().calls[i];
