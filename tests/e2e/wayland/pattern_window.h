@@ -32,7 +32,7 @@ class PatternWindows {
   void Update();
   const std::vector<ButtonEvent>& buttons() const { return buttons_; }
   // Where the windows last saw the pointer (over one of them).
-  std::optional<Point> pointer() const { return pointer_; }
+  std::optional<Point> pointer() const;
   // Whether one of them has the keyboard focus.
   bool focused() const { return focused_; }
   std::string Log() const { return log_; }
@@ -43,12 +43,12 @@ class PatternWindows {
     int fd = -1;
     std::string pending;
     bool ready = false;
+    std::optional<Point> pointer;  // while over this window
   };
   void Parse(Child& child, const std::string& line);
 
   std::vector<Child> children_;
   std::vector<ButtonEvent> buttons_;
-  std::optional<Point> pointer_;
   std::string log_;
   bool focused_ = false;
   bool ok_ = false;
