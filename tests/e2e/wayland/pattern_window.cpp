@@ -18,7 +18,7 @@
 
 namespace lorvex::e2e::wayland {
 
-PatternWindows::PatternWindows(const Session& session) {
+PatternWindows::PatternWindows(const Session& session, bool animate) {
   if (!session.ok()) return;
   for (const Monitor& monitor : session.monitors()) {
     int out[2];
@@ -38,7 +38,8 @@ PatternWindows::PatternWindows(const Session& session) {
       close(out[0]);
       close(out[1]);
       const std::string x = std::to_string(monitor.x), y = std::to_string(monitor.y);
-      execl(LORVEX_WL_PATTERN_CLIENT, LORVEX_WL_PATTERN_CLIENT, x.c_str(), y.c_str(), nullptr);
+      execl(LORVEX_WL_PATTERN_CLIENT, LORVEX_WL_PATTERN_CLIENT, x.c_str(), y.c_str(),
+            animate ? "--animate" : nullptr, nullptr);
       _exit(127);
     }
     close(out[1]);

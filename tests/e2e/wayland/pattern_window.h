@@ -22,7 +22,8 @@ class PatternWindows {
  public:
   // One fullscreen pattern window per monitor; waits until each has shown
   // its first frame.
-  explicit PatternWindows(const Session& session);
+  // `animate`: the pattern moves every frame (a changing desktop).
+  explicit PatternWindows(const Session& session, bool animate = false);
   ~PatternWindows();
   PatternWindows(const PatternWindows&) = delete;
   PatternWindows& operator=(const PatternWindows&) = delete;

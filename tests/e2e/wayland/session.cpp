@@ -205,7 +205,7 @@ bool Session::Start(const SessionOptions& options) {
     return false;
   }
 
-  SpawnInGroup({"pipewire"}, "pipewire.log", environment_);
+  pipewire_pid_ = SpawnInGroup({"pipewire"}, "pipewire.log", environment_);
   SpawnInGroup({"wireplumber"}, "wireplumber.log", environment_);
   std::vector<std::string> mutter{"mutter", "--headless", "--wayland", "--wayland-display",
                                   "wayland-0"};

@@ -56,6 +56,8 @@ class Session {
   std::string CompositorLog() const;
   // Whether mutter still runs (it has crashed on faults before).
   bool CompositorRunning() const;
+  int compositor_pid() const { return compositor_pid_; }
+  int pipewire_pid() const { return pipewire_pid_; }
   // Seconds from the constructor's start until the session was ready.
   double start_seconds() const { return start_seconds_; }
 
@@ -84,6 +86,7 @@ class Session {
   std::vector<std::string> environment_;
   int group_ = -1;  // the bus daemon's pid, leader of the session's group
   int compositor_pid_ = -1;
+  int pipewire_pid_ = -1;
   std::vector<int> children_;
   std::unique_ptr<Bus> bus_;
   std::string remote_desktop_;  // mutter's remote-desktop session object
