@@ -54,11 +54,11 @@ int FindProcess(const fs::path& path) {
   return found;
 }
 
-void Scene(const ProgramUnderTest& program, int interval, bool changing, int seconds) {
+bool Scene(const ProgramUnderTest& program, int interval, bool changing, int seconds) {
   Session session;
   auto screen = std::make_unique<Screen>(session);
   PatternWindows windows(session, changing);
-  if (!session.ok() || !screen->ok() || !windows.ok()) std::exit(1);
+  if (!session.ok() || !screen->ok() || !windows.ok()) return false;
   TestDirectory directory;
   WriteFile(directory.app() / "Lorvex.ini",
             Lines({"[System]", "IntervalTime=" + std::to_string(interval)}, "\n"));
@@ -67,13 +67,13 @@ void Scene(const ProgramUnderTest& program, int interval, bool changing, int sec
       AnswerConsentDialog(session, *screen, Answer::kShare, "/tmp/lorvex-wayland-cpu-consent.ppm");
   if (!answered.empty()) {
     std::fprintf(stderr, "%s\n%s", answered.c_str(), lorvex.Stderr().c_str());
-    std::exit(1);
+    return false;
   }
   session.MovePointer(700, 600);
   const int pid = FindProcess(directory.app() / "lorvex-wayland");
   if (pid < 0) {
     std::fprintf(stderr, "lorvex-wayland is not running:\n%s", lorvex.Stderr().c_str());
-    std::exit(1);
+    return false;
   }
   // The harness's own stream would cost mutter and PipeWire as much as
   // Lorvex's: gone while the CPU is measured, back to count the frames.
@@ -96,6 +96,7 @@ void Scene(const ProgramUnderTest& program, int interval, bool changing, int sec
               100.0 * static_cast<double>(after[1] - before[1]) / ticks,
               100.0 * static_cast<double>(after[2] - before[2]) / ticks, frames);
   std::fflush(stdout);
+  return true;
 }
 
 }  // namespace
@@ -117,8 +118,11 @@ int main(int argc, char** argv) {
   std::printf(
       "| IntervalTime | desktop | lorvex %% | mutter %% | pipewire %% | frames/s pushed |\n");
   std::printf("|---|---|---|---|---|---|\n");
+  std::fflush(stdout);
   for (int interval : {100, 10}) {
-    for (bool changing : {false, true}) wayland::Scene(program, interval, changing, seconds);
+    for (bool changing : {false, true}) {
+      if (!wayland::Scene(program, interval, changing, seconds)) return 1;
+    }
   }
   return 0;
 }
