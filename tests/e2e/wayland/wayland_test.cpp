@@ -37,6 +37,9 @@ class LorvexOnWayland : public ::testing::Test {
     WriteFile(SettingsPath(), Lines(lines, "\n"));
   }
   bool SessionUp() const { return session_.ok() && screen_.ok() && windows_.ok(); }
+  void SetUp() override {
+    RecordProperty("session_start_ms", static_cast<int>(session_.start_seconds() * 1000));
+  }
 
   // Starts lorvex (the settings as they are), agrees in the desktop's
   // dialog and finds the picture; false, with a failure, if any step fails.
