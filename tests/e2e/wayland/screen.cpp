@@ -127,7 +127,10 @@ const pw_stream_events kStreamEvents = [] {
 }();
 }  // namespace
 
-Screen::Screen(const Session& session) : loop_(std::make_unique<Loop>()) {
+Screen::Screen(const Session& session) : Screen(session, session.monitors()) {}
+
+Screen::Screen(const Session& session, const std::vector<Monitor>& monitors)
+    : loop_(std::make_unique<Loop>()) {
   if (!session.ok()) return;
   pw_init(nullptr, nullptr);
   loop_->loop = pw_thread_loop_new("harness-screen", nullptr);
@@ -143,7 +146,7 @@ Screen::Screen(const Session& session) : loop_(std::make_unique<Loop>()) {
     ADD_FAILURE() << "cannot connect to the session's PipeWire";
     return;
   }
-  for (const Monitor& monitor : session.monitors()) {
+  for (const Monitor& monitor : monitors) {
     auto s = std::make_unique<Stream>();
     s->monitor = monitor;
     s->stream = pw_stream_new(
@@ -179,6 +182,16 @@ Screen::~Screen() {
   streams_.clear();
   if (loop_->loop != nullptr) pw_thread_loop_unlock(loop_->loop);
   loop_.reset();
+}
+
+void Screen::PlaceMonitor(int x, int y) {
+  if (!ok_) return;
+  pw_thread_loop_lock(loop_->loop);
+  for (const auto& s : streams_) {
+    s->monitor.x = x;
+    s->monitor.y = y;
+  }
+  pw_thread_loop_unlock(loop_->loop);
 }
 
 int Screen::frames() {

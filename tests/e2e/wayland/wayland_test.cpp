@@ -435,5 +435,35 @@ TEST_F(LorvexOnTwoMonitors, KeysReachEveryMonitorAndThePictureFollows) {
   EXPECT_EQ(view_->WaitForDesktop(over), "");
 }
 
+// ---- A monitor plugged in while Lorvex runs -----------------------------------------
+
+class LorvexWithAMonitorPluggedIn : public LorvexOnWayland {
+ protected:
+  LorvexWithAMonitorPluggedIn() : LorvexOnWayland(SessionOptions{{"1024x768"}, false, true}) {}
+};
+
+// A monitor that comes while Lorvex runs (a projector attached): its keys
+// reach it as they reach the others. Disabled (ctest lists it as such) until
+// the harness reads the pointer on the plugged-in monitor: mutter adds the
+// monitor, takes the harness's move onto it, but the harness's stream of it
+// has shown no cursor position yet, so the case cannot tell what Lorvex does.
+TEST_F(LorvexWithAMonitorPluggedIn, DISABLED_KeysReachTheNewMonitor) {
+  ASSERT_TRUE(StartWith());
+  const std::unique_ptr<Screen> added = session_.PlugInMonitor();
+  ASSERT_TRUE(added && added->ok());
+  const Monitor& monitor = session_.monitors().back();
+  const Point on{monitor.x + 100, monitor.y + 100};
+  ASSERT_TRUE(session_.MovePointer(on.x, on.y));
+  ASSERT_TRUE(WaitFor([&] { return added->Pointer() == on; }))
+      << "the pointer is not on the new monitor: " << Text(added->Pointer());
+  ASSERT_TRUE(view_->WaitForTicks(3));
+  session_.TapKeys({XKB_KEY_Right});
+  EXPECT_TRUE(WaitFor([&] {
+    return added->Pointer() == Point{on.x + 1, on.y};
+  })) << "a tap of Right on the monitor plugged in after the start left the pointer at "
+      << Text(added->Pointer()) << "; standard error:\n"
+      << running_->Stderr();
+}
+
 }  // namespace
 }  // namespace lorvex::e2e::wayland
