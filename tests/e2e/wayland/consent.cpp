@@ -169,6 +169,8 @@ std::string AnswerConsentDialog(Session& session, Screen& screen, Answer answer,
         dialog = FindDialog(image);
         return dialog.share && dialog.cancel && dialog.switch_off;
       })) {
+    if (image.pixels.empty())
+      return "the harness's screen cast sent no frame: " + screen.Describe();
     return fail("no consent dialog with Share, Cancel and a switch on the screen");
   }
   if (answer == Answer::kCancel) {

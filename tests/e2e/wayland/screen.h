@@ -46,6 +46,8 @@ class Screen {
   std::optional<Point> Pointer();
   // Places a one-monitor screen's monitor on the desktop.
   void PlaceMonitor(int x, int y);
+  // Each stream's state and frames, for failure messages.
+  std::string Describe();
   // Frames of pixels received so far, over all monitors.
   int frames();
 
