@@ -130,6 +130,25 @@ void Click(Session& session, Screen& screen, const Region& widget, Point probe) 
 
 Point ButtonProbe(const Region& r) { return {r.box.x + 4, r.centre_y()}; }
 
+// The monitor list sits above the switch's row, a row per monitor, 55
+// pixels apart; a chosen monitor's row shows a dark check mark at its right,
+// above the switch's right half.
+Point MonitorRow(const Region& switch_off, int monitors, int row) {
+  return {switch_off.centre_x() + 15, switch_off.centre_y() - 86 - 55 * (monitors - 1 - row)};
+}
+
+bool RowChosen(const Image& image, Point mark) {
+  int dark = 0;
+  for (int y = mark.y - 8; y <= mark.y + 8; ++y) {
+    for (int x = mark.x - 8; x <= mark.x + 8; ++x) {
+      if (x < 0 || y < 0 || x >= image.width || y >= image.height) continue;
+      const std::uint32_t p = image.at(x, y);
+      dark += ((p >> 16) & 0xFF) < 100 && ((p >> 8) & 0xFF) < 100 && (p & 0xFF) < 100;
+    }
+  }
+  return dark >= 5;
+}
+
 }  // namespace
 
 bool ConsentDialogShown(const Image& image) {
@@ -150,11 +169,27 @@ std::string AnswerConsentDialog(Session& session, Screen& screen, Answer answer,
         dialog = FindDialog(image);
         return dialog.share && dialog.cancel && dialog.switch_off;
       })) {
+    if (image.pixels.empty())
+      return "the harness's screen cast sent no frame: " + screen.Describe();
     return fail("no consent dialog with Share, Cancel and a switch on the screen");
   }
   if (answer == Answer::kCancel) {
     Click(session, screen, *dialog.cancel, ButtonProbe(*dialog.cancel));
   } else {
+    // Every monitor: the dialog chooses only the first by itself.
+    const int monitors = static_cast<int>(session.monitors().size());
+    for (int row = 0; row < monitors; ++row) {
+      const Point mark = MonitorRow(*dialog.switch_off, monitors, row);
+      if (RowChosen(image, mark)) continue;
+      const Region widget{{mark.x - 300, mark.y - 20, 320, 40}, 0};
+      Click(session, screen, widget, {mark.x - 280, mark.y});
+      if (!WaitFor([&] {
+            image = screen.Shot();
+            return !image.pixels.empty() && RowChosen(image, mark);
+          })) {
+        return fail("monitor " + std::to_string(row + 1) + " of the dialog's list was not chosen");
+      }
+    }
     {
       const Region off = *dialog.switch_off;
       Click(session, screen, off, {off.box.x + off.box.width - 6, off.centre_y()});

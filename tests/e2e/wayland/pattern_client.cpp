@@ -4,7 +4,8 @@
 // line each, what the compositor delivers to it, in desktop coordinates:
 //   READY width height | ENTER x y | MOTION x y | LEAVE | BUTTON code state x y
 //   FOCUS_IN | FOCUS_OUT   (the keyboard focus)
-// Usage: wl_pattern_client X Y   (the monitor's top-left on the desktop)
+// Usage: wl_pattern_client X Y [--animate]   (the monitor's top-left on the
+// desktop; --animate moves the pattern a pixel every frame, for benchmarks)
 #include <sys/mman.h>
 #include <unistd.h>
 #include <wayland-client.h>
@@ -39,6 +40,8 @@ struct Client {
   wl_surface* surface = nullptr;
   wl_buffer* buffer = nullptr;
   int width = 0, height = 0, painted_width = 0, painted_height = 0;
+  bool animate = false;  // a changing desktop: the pattern moves a pixel each frame
+  int shift = 0;
   double x = 0, y = 0;
 };
 
@@ -151,7 +154,7 @@ const wl_registry_listener kRegistry = {Global, [](void*, wl_registry*, std::uin
 
 void Paint(Client* c) {
   const int width = c->width > 0 ? c->width : 640, height = c->height > 0 ? c->height : 480;
-  if (width == c->painted_width && height == c->painted_height) {
+  if (width == c->painted_width && height == c->painted_height && !c->animate) {
     wl_surface_commit(c->surface);
     return;
   }
@@ -164,7 +167,7 @@ void Paint(Client* c) {
   auto* pixels = static_cast<std::uint32_t*>(data);
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
-      pixels[y * width + x] = 0xFF000000u | PatternAt(x + c->origin_x, y + c->origin_y);
+      pixels[y * width + x] = 0xFF000000u | PatternAt(x + c->origin_x + c->shift, y + c->origin_y);
     }
   }
   wl_shm_pool* pool = wl_shm_create_pool(c->shm, fd, static_cast<std::int32_t>(size));
@@ -178,7 +181,11 @@ void Paint(Client* c) {
   static const wl_callback_listener kDone = {[](void* d, wl_callback* callback, std::uint32_t) {
     wl_callback_destroy(callback);
     auto* client = static_cast<Client*>(d);
-    Say("READY %d %d", client->painted_width, client->painted_height);
+    if (client->shift == 0) Say("READY %d %d", client->painted_width, client->painted_height);
+    if (client->animate) {
+      ++client->shift;
+      Paint(client);
+    }
   }};
   wl_callback_add_listener(wl_surface_frame(c->surface), &kDone, c);
   c->painted_width = width;
@@ -212,6 +219,7 @@ int main(int argc, char** argv) {
     c.origin_x = std::atoi(argv[1]);
     c.origin_y = std::atoi(argv[2]);
   }
+  c.animate = argc > 3 && std::strcmp(argv[3], "--animate") == 0;
   wl_display* display = wl_display_connect(nullptr);
   if (display == nullptr) {
     std::fprintf(stderr, "wl_pattern_client: cannot connect to the Wayland display\n");

@@ -18,7 +18,7 @@
 
 namespace lorvex::e2e::wayland {
 
-PatternWindows::PatternWindows(const Session& session) {
+PatternWindows::PatternWindows(const Session& session, bool animate) {
   if (!session.ok()) return;
   for (const Monitor& monitor : session.monitors()) {
     int out[2];
@@ -38,12 +38,13 @@ PatternWindows::PatternWindows(const Session& session) {
       close(out[0]);
       close(out[1]);
       const std::string x = std::to_string(monitor.x), y = std::to_string(monitor.y);
-      execl(LORVEX_WL_PATTERN_CLIENT, LORVEX_WL_PATTERN_CLIENT, x.c_str(), y.c_str(), nullptr);
+      execl(LORVEX_WL_PATTERN_CLIENT, LORVEX_WL_PATTERN_CLIENT, x.c_str(), y.c_str(),
+            animate ? "--animate" : nullptr, nullptr);
       _exit(127);
     }
     close(out[1]);
     fcntl(out[0], F_SETFL, O_NONBLOCK);
-    children_.push_back({pid, out[0], {}, false});
+    children_.push_back({pid, out[0], {}, false, std::nullopt});
   }
   ok_ = WaitFor([&] {
     Update();
@@ -91,14 +92,23 @@ void PatternWindows::Parse(Child& child, const std::string& line) {
     child.ready = true;
   } else if (std::sscanf(line.c_str(), "ENTER %lf %lf", &x, &y) == 2 ||
              std::sscanf(line.c_str(), "MOTION %lf %lf", &x, &y) == 2) {
-    pointer_ = Point{static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y))};
+    child.pointer = Point{static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y))};
   } else if (line == "FOCUS_IN" || line == "FOCUS_OUT") {
     focused_ = line == "FOCUS_IN";
   } else if (line == "LEAVE") {
-    pointer_.reset();
+    child.pointer.reset();
   } else if (std::sscanf(line.c_str(), "BUTTON %d %d %lf %lf", &code, &state, &x, &y) == 4) {
     buttons_.push_back({code, state != 0, x, y});
   }
+}
+
+// Each window's own lines are in order; between two windows only their
+// states tell (one's leave may be read after the other's enter).
+std::optional<Point> PatternWindows::pointer() const {
+  for (const Child& child : children_) {
+    if (child.pointer) return child.pointer;
+  }
+  return std::nullopt;
 }
 
 std::string DifferenceFromPattern(const Image& image, int x, int y, int width, int height) {

@@ -22,7 +22,8 @@ class PatternWindows {
  public:
   // One fullscreen pattern window per monitor; waits until each has shown
   // its first frame.
-  explicit PatternWindows(const Session& session);
+  // `animate`: the pattern moves every frame (a changing desktop).
+  explicit PatternWindows(const Session& session, bool animate = false);
   ~PatternWindows();
   PatternWindows(const PatternWindows&) = delete;
   PatternWindows& operator=(const PatternWindows&) = delete;
@@ -32,7 +33,7 @@ class PatternWindows {
   void Update();
   const std::vector<ButtonEvent>& buttons() const { return buttons_; }
   // Where the windows last saw the pointer (over one of them).
-  std::optional<Point> pointer() const { return pointer_; }
+  std::optional<Point> pointer() const;
   // Whether one of them has the keyboard focus.
   bool focused() const { return focused_; }
   std::string Log() const { return log_; }
@@ -43,12 +44,12 @@ class PatternWindows {
     int fd = -1;
     std::string pending;
     bool ready = false;
+    std::optional<Point> pointer;  // while over this window
   };
   void Parse(Child& child, const std::string& line);
 
   std::vector<Child> children_;
   std::vector<ButtonEvent> buttons_;
-  std::optional<Point> pointer_;
   std::string log_;
   bool focused_ = false;
   bool ok_ = false;

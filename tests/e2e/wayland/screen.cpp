@@ -50,6 +50,8 @@ struct Screen::Stream {
   bool have_format = false;
   std::vector<std::uint32_t> frame;  // 0xRRGGBB, monitor.width x monitor.height
   int frames = 0;
+  pw_stream_state state = PW_STREAM_STATE_UNCONNECTED;
+  std::string error;
   bool cursor_valid = false;
   Point cursor;
   Clock::time_point cursor_time;
@@ -77,6 +79,13 @@ struct Screen::Stream {
             SPA_POD_Id(SPA_META_Cursor), SPA_PARAM_META_size,
             SPA_POD_CHOICE_RANGE_Int(usual, small, large)))};
     pw_stream_update_params(self->stream, params, 2);
+  }
+
+  static void OnStateChanged(void* data, pw_stream_state, pw_stream_state state,
+                             const char* error) {
+    auto* self = static_cast<Stream*>(data);
+    self->state = state;
+    if (error != nullptr) self->error = error;
   }
 
   static int CursorMetaSize(int width, int height) {
@@ -121,13 +130,17 @@ namespace {
 const pw_stream_events kStreamEvents = [] {
   pw_stream_events events{};
   events.version = PW_VERSION_STREAM_EVENTS;
+  events.state_changed = &Screen::Stream::OnStateChanged;
   events.param_changed = &Screen::Stream::OnParamChanged;
   events.process = &Screen::Stream::OnProcess;
   return events;
 }();
 }  // namespace
 
-Screen::Screen(const Session& session) : loop_(std::make_unique<Loop>()) {
+Screen::Screen(const Session& session) : Screen(session, session.monitors()) {}
+
+Screen::Screen(const Session& session, const std::vector<Monitor>& monitors)
+    : loop_(std::make_unique<Loop>()) {
   if (!session.ok()) return;
   pw_init(nullptr, nullptr);
   loop_->loop = pw_thread_loop_new("harness-screen", nullptr);
@@ -143,7 +156,7 @@ Screen::Screen(const Session& session) : loop_(std::make_unique<Loop>()) {
     ADD_FAILURE() << "cannot connect to the session's PipeWire";
     return;
   }
-  for (const Monitor& monitor : session.monitors()) {
+  for (const Monitor& monitor : monitors) {
     auto s = std::make_unique<Stream>();
     s->monitor = monitor;
     s->stream = pw_stream_new(
@@ -179,6 +192,16 @@ Screen::~Screen() {
   streams_.clear();
   if (loop_->loop != nullptr) pw_thread_loop_unlock(loop_->loop);
   loop_.reset();
+}
+
+void Screen::PlaceMonitor(int x, int y) {
+  if (!ok_) return;
+  pw_thread_loop_lock(loop_->loop);
+  for (const auto& s : streams_) {
+    s->monitor.x = x;
+    s->monitor.y = y;
+  }
+  pw_thread_loop_unlock(loop_->loop);
 }
 
 int Screen::frames() {
@@ -244,6 +267,19 @@ Image Screen::Shot() {
   }
   pw_thread_loop_unlock(loop_->loop);
   return image;
+}
+
+std::string Screen::Describe() {
+  if (!ok_) return "not connected to PipeWire";
+  std::string text;
+  pw_thread_loop_lock(loop_->loop);
+  for (const auto& s : streams_) {
+    text += "stream of node " + std::to_string(s->monitor.node) + ": " +
+            pw_stream_state_as_string(s->state) + (s->error.empty() ? "" : " (" + s->error + ")") +
+            ", " + std::to_string(s->frames) + " frames; ";
+  }
+  pw_thread_loop_unlock(loop_->loop);
+  return text;
 }
 
 std::optional<Point> Screen::Pointer() {

@@ -32,6 +32,8 @@ struct Point {
 class Screen {
  public:
   explicit Screen(const Session& session);
+  // Only these monitors of the session.
+  Screen(const Session& session, const std::vector<Monitor>& monitors);
   ~Screen();
   Screen(const Screen&) = delete;
   Screen& operator=(const Screen&) = delete;
@@ -42,6 +44,10 @@ class Screen {
   Image Shot();
   // The pointer on the desktop, from the newest cursor metadata.
   std::optional<Point> Pointer();
+  // Places a one-monitor screen's monitor on the desktop.
+  void PlaceMonitor(int x, int y);
+  // Each stream's state and frames, for failure messages.
+  std::string Describe();
   // Frames of pixels received so far, over all monitors.
   int frames();
 

@@ -17,6 +17,7 @@
 
 #include "../harness.h"
 #include "bus.h"
+#include "screen.h"
 
 namespace lorvex::e2e::wayland {
 namespace fs = std::filesystem;
@@ -205,7 +206,7 @@ bool Session::Start(const SessionOptions& options) {
     return false;
   }
 
-  SpawnInGroup({"pipewire"}, "pipewire.log", environment_);
+  pipewire_pid_ = SpawnInGroup({"pipewire"}, "pipewire.log", environment_);
   SpawnInGroup({"wireplumber"}, "wireplumber.log", environment_);
   std::vector<std::string> mutter{"mutter", "--headless", "--wayland", "--wayland-display",
                                   "wayland-0"};
@@ -251,7 +252,7 @@ bool Session::Start(const SessionOptions& options) {
     environment_.back() = "DISPLAY=" + x_display_;
     if (end != std::string::npos) environment_.push_back("XAUTHORITY=" + written.substr(end + 1));
   }
-  return StartRemoteDesktop() && WaitForSeatKeyboard();
+  return StartRemoteDesktop(options.spare_monitor) && WaitForSeatKeyboard();
 }
 
 namespace {
@@ -329,7 +330,7 @@ GVariant* CursorMetadataOptions() {
 
 // A remote-desktop session with a screen-cast stream of every monitor: the
 // streams place absolute moves and show the harness the desktop.
-bool Session::StartRemoteDesktop() {
+bool Session::StartRemoteDesktop(bool spare_monitor) {
   std::string error;
   monitors_ = ReadMonitors(*bus_, error);
   if (monitors_.empty()) {
@@ -393,6 +394,30 @@ bool Session::StartRemoteDesktop() {
         &monitor, nullptr);
     added.push_back({&monitor, subscription});
   }
+  // The spare monitor's stream belongs to the same remote desktop, so that
+  // moves reach it; the monitor exists only once its stream is consumed.
+  if (spare_monitor) {
+    spare_ = Monitor{};
+    reply = bus_->Call(kScreenCast, screen_cast.c_str(), "org.gnome.Mutter.ScreenCast.Session",
+                       "RecordVirtual", g_variant_new("(@a{sv})", CursorMetadataOptions()), "(o)");
+    if (reply == nullptr) {
+      ADD_FAILURE() << bus_->error();
+      return false;
+    }
+    g_variant_get(reply, "(&o)", &path);
+    spare_->stream_path = path;
+    g_variant_unref(reply);
+    added.push_back({&*spare_, g_dbus_connection_signal_subscribe(
+                                   bus_->connection(), nullptr,
+                                   "org.gnome.Mutter.ScreenCast.Stream", "PipeWireStreamAdded",
+                                   spare_->stream_path.c_str(), nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+                                   [](GDBusConnection*, const char*, const char*, const char*,
+                                      const char*, GVariant* parameters, gpointer data) {
+                                     g_variant_get(parameters, "(u)",
+                                                   &static_cast<Monitor*>(data)->node);
+                                   },
+                                   &*spare_, nullptr)});
+  }
   reply = bus_->Call(kRemoteDesktop, remote_desktop_.c_str(),
                      "org.gnome.Mutter.RemoteDesktop.Session", "Start", nullptr, nullptr);
   if (reply == nullptr) {
@@ -405,7 +430,7 @@ bool Session::StartRemoteDesktop() {
     for (const Monitor& monitor : monitors_) {
       if (monitor.node == 0) return false;
     }
-    return true;
+    return !spare_ || spare_->node != 0;
   });
   for (const Added& a : added)
     g_dbus_connection_signal_unsubscribe(bus_->connection(), a.subscription);
@@ -425,6 +450,39 @@ bool Session::WaitForSeatKeyboard() {
   });
   if (!keyboard) ADD_FAILURE() << "the seat has no keyboard after a remote-desktop key";
   return keyboard;
+}
+
+std::unique_ptr<Screen> Session::PlugInMonitor() {
+  if (!spare_) {
+    ADD_FAILURE() << "the session has no spare monitor";
+    return nullptr;
+  }
+  const std::size_t before = monitors_.size();
+  spare_->width = 1024;
+  spare_->height = 768;
+  auto screen = std::make_unique<Screen>(*this, std::vector<Monitor>{*spare_});
+  std::string error;
+  std::vector<Monitor> now;
+  if (!WaitFor([&] {
+        now = ReadMonitors(*bus_, error);
+        return now.size() > before;
+      })) {
+    ADD_FAILURE() << "no monitor came with the virtual stream " << error;
+    return nullptr;
+  }
+  for (const Monitor& m : now) {
+    bool known = false;
+    for (const Monitor& k : monitors_) known = known || k.connector == m.connector;
+    if (known) continue;
+    spare_->connector = m.connector;
+    spare_->x = m.x;
+    spare_->y = m.y;
+    spare_->width = m.width;
+    spare_->height = m.height;
+  }
+  monitors_.push_back(*spare_);
+  screen->PlaceMonitor(spare_->x, spare_->y);  // known only now
+  return screen;
 }
 
 void Session::Dispatch() { Bus::Dispatch(); }

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,8 @@ struct SessionOptions {
   std::vector<std::string> monitors{"1024x768"};
   // With XWayland, for X programs; its display is x_display().
   bool xwayland = false;
+  // A virtual monitor to plug in later (PlugInMonitor), 1024x768.
+  bool spare_monitor = false;
 };
 
 struct Monitor {
@@ -33,6 +36,7 @@ struct Monitor {
 };
 
 class Bus;
+class Screen;
 
 class Session {
  public:
@@ -56,6 +60,8 @@ class Session {
   std::string CompositorLog() const;
   // Whether mutter still runs (it has crashed on faults before).
   bool CompositorRunning() const;
+  int compositor_pid() const { return compositor_pid_; }
+  int pipewire_pid() const { return pipewire_pid_; }
   // Seconds from the constructor's start until the session was ready.
   double start_seconds() const { return start_seconds_; }
 
@@ -67,12 +73,15 @@ class Session {
   void Key(std::uint32_t keysym, bool pressed);
   // Presses the keys in order, then releases them in reverse (a chord).
   void TapKeys(const std::vector<std::uint32_t>& keysyms);
+  // Plugs in the spare monitor: it appears once a consumer takes its
+  // stream, which the returned Screen is. The monitor joins monitors().
+  std::unique_ptr<Screen> PlugInMonitor();
   // Serves the session bus's pending messages (signals) of the harness.
   void Dispatch();
 
  private:
   bool Start(const SessionOptions& options);
-  bool StartRemoteDesktop();
+  bool StartRemoteDesktop(bool spare_monitor);
   bool WaitForSeatKeyboard();
   int SpawnInGroup(const std::vector<std::string>& argv, const std::string& log,
                    const std::vector<std::string>& environment);
@@ -84,10 +93,12 @@ class Session {
   std::vector<std::string> environment_;
   int group_ = -1;  // the bus daemon's pid, leader of the session's group
   int compositor_pid_ = -1;
+  int pipewire_pid_ = -1;
   std::vector<int> children_;
   std::unique_ptr<Bus> bus_;
   std::string remote_desktop_;  // mutter's remote-desktop session object
   std::vector<Monitor> monitors_;
+  std::optional<Monitor> spare_;
   double start_seconds_ = 0;
   bool ok_ = false;
 };

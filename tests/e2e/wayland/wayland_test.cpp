@@ -37,6 +37,9 @@ class LorvexOnWayland : public ::testing::Test {
     WriteFile(SettingsPath(), Lines(lines, "\n"));
   }
   bool SessionUp() const { return session_.ok() && screen_.ok() && windows_.ok(); }
+  void SetUp() override {
+    RecordProperty("session_start_ms", static_cast<int>(session_.start_seconds() * 1000));
+  }
 
   // Starts lorvex (the settings as they are), agrees in the desktop's
   // dialog and finds the picture; false, with a failure, if any step fails.
@@ -430,6 +433,36 @@ TEST_F(LorvexOnTwoMonitors, KeysReachEveryMonitorAndThePictureFollows) {
   const Point over{boundary, 600};
   ASSERT_TRUE(PutPointer(over));
   EXPECT_EQ(view_->WaitForDesktop(over), "");
+}
+
+// ---- A monitor plugged in while Lorvex runs -----------------------------------------
+
+class LorvexWithAMonitorPluggedIn : public LorvexOnWayland {
+ protected:
+  LorvexWithAMonitorPluggedIn() : LorvexOnWayland(SessionOptions{{"1024x768"}, false, true}) {}
+};
+
+// A monitor that comes while Lorvex runs (a projector attached): its keys
+// reach it as they reach the others. Disabled (ctest lists it as such) until
+// the harness reads the pointer on the plugged-in monitor: mutter adds the
+// monitor, takes the harness's move onto it, but the harness's stream of it
+// has shown no cursor position yet, so the case cannot tell what Lorvex does.
+TEST_F(LorvexWithAMonitorPluggedIn, DISABLED_KeysReachTheNewMonitor) {
+  ASSERT_TRUE(StartWith());
+  const std::unique_ptr<Screen> added = session_.PlugInMonitor();
+  ASSERT_TRUE(added && added->ok());
+  const Monitor& monitor = session_.monitors().back();
+  const Point on{monitor.x + 100, monitor.y + 100};
+  ASSERT_TRUE(session_.MovePointer(on.x, on.y));
+  ASSERT_TRUE(WaitFor([&] { return added->Pointer() == on; }))
+      << "the pointer is not on the new monitor: " << Text(added->Pointer());
+  ASSERT_TRUE(view_->WaitForTicks(3));
+  session_.TapKeys({XKB_KEY_Right});
+  EXPECT_TRUE(WaitFor([&] {
+    return added->Pointer() == Point{on.x + 1, on.y};
+  })) << "a tap of Right on the monitor plugged in after the start left the pointer at "
+      << Text(added->Pointer()) << "; standard error:\n"
+      << running_->Stderr();
 }
 
 }  // namespace
