@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/wayland/clipboard.h"
 #include "platform/wayland/keyboard.h"
 #include "xdg-activation-v1-client.h"
 
@@ -57,6 +58,8 @@ void Global(void*, wl_registry* registry, std::uint32_t name, const char* interf
   } else if (which == xdg_activation_v1_interface.name) {
     connection.activation =
         Bind<xdg_activation_v1>(registry, name, xdg_activation_v1_interface, version, 1);
+  } else {
+    BindClipboardGlobal(registry, name, interface, version);
   }
 }
 
