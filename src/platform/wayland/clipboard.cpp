@@ -8,10 +8,12 @@
 #include "platform/api.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <string>
 
@@ -226,6 +228,25 @@ void WriteClipboard() {
     close(t.fd);
     return true;
   });
+}
+
+void HandClipboardOver() {
+  wl_display* display = W().display;
+  if (display == nullptr || clipboard.source == nullptr) return;
+  // The compositor asks as soon as it has the selection: a round trip
+  // brings every request it made for it.
+  if (wl_display_roundtrip(display) < 0) return;
+  // A reader that never reads does not keep the program from ending.
+  using Clock = std::chrono::steady_clock;
+  const auto give_up = Clock::now() + std::chrono::seconds(5);
+  while (!clipboard.transfers.empty() && Clock::now() < give_up) {
+    std::vector<pollfd> fds;
+    for (const Transfer& t : clipboard.transfers) fds.push_back({t.fd, POLLOUT, 0});
+    poll(fds.data(), fds.size(), 100);
+    WriteClipboard();
+  }
+  for (const Transfer& t : clipboard.transfers) close(t.fd);
+  clipboard.transfers.clear();
 }
 
 }  // namespace lorvex::wayland

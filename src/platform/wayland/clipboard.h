@@ -18,5 +18,8 @@ bool BindClipboardGlobal(wl_registry* registry, std::uint32_t name, const char* 
 // POLLOUT), and the writing, non-blocking, after each poll round.
 std::vector<int> ClipboardWriteFds();
 void WriteClipboard();
+// At the program's end: the requests the compositor made for the copied
+// text (GNOME's keeps a copy of a small one) are answered before it goes.
+void HandClipboardOver();
 
 }  // namespace lorvex::wayland

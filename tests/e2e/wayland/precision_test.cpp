@@ -119,5 +119,32 @@ TEST_F(PrecisionOnWayland, ReadoutInTheCaptionAndTheColourPastedElsewhere) {
   })) << "the caption did not go back to \"Lorvex!\"";
 }
 
+// GNOME keeps a copied text after the program that copied it has ended: C,
+// then Esc at once, and the colour still pastes. The primary selection is
+// not kept there.
+TEST_F(PrecisionOnWayland, CopiedColourOutlivesTheProgram) {
+  ASSERT_TRUE(HaveTool("wl-paste")) << "wl-paste is missing: install the Debian package "
+                                       "wl-clipboard (scripts/install-deps test)";
+  for (int start = 0; start < 3; ++start) {
+    SCOPED_TRACE("start " + std::to_string(start));
+    ASSERT_TRUE(Start()) << running_->Stderr().substr(0, 4000);
+    const Point p{view_->window().x < 512 ? 801 + start : 222 + start, 500};
+    ASSERT_TRUE(PutPointer(p));
+    ASSERT_EQ(view_->WaitForDesktop(p), "");
+    session_.TapKeys({XKB_KEY_c});
+    // Esc as soon as the copy shows: a tick may end the program right after.
+    ASSERT_TRUE(WaitFor([&] { return running_->Stderr().find("copied #") != std::string::npos; }));
+    session_.TapKeys({XKB_KEY_Escape});
+    ASSERT_EQ(running_->WaitForExit(), 0);
+    const std::string copied =
+        running_->Stderr().find("copied") != std::string::npos ? "yes" : "no";
+    const std::optional<std::string> after = Paste(false);
+    std::fprintf(stderr, "MEASURE start %d copied-caption %s: after exit clipboard %s primary %s\n",
+                 start, copied.c_str(), after ? after->c_str() : "(none)",
+                 Paste(true).value_or("(none)").c_str());
+    EXPECT_EQ(after, Hex(PatternAt(p.x, p.y)));
+  }
+}
+
 }  // namespace
 }  // namespace lorvex::e2e::wayland
