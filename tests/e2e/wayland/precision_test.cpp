@@ -120,11 +120,12 @@ TEST_F(PrecisionOnWayland, ReadoutInTheCaptionAndTheColourPastedElsewhere) {
 }
 
 // GNOME keeps a copied text after the program that copied it has ended: C,
-// then Esc at once, and the colour still pastes. The primary selection is
-// not kept there.
+// then Esc at once, and the colour still pastes (three starts, each its own
+// colour). Whether the primary selection is kept too is recorded.
 TEST_F(PrecisionOnWayland, CopiedColourOutlivesTheProgram) {
   ASSERT_TRUE(HaveTool("wl-paste")) << "wl-paste is missing: install the Debian package "
                                        "wl-clipboard (scripts/install-deps test)";
+  int primary_kept = 0;
   for (int start = 0; start < 3; ++start) {
     SCOPED_TRACE("start " + std::to_string(start));
     ASSERT_TRUE(Start()) << running_->Stderr().substr(0, 4000);
@@ -136,14 +137,11 @@ TEST_F(PrecisionOnWayland, CopiedColourOutlivesTheProgram) {
     ASSERT_TRUE(WaitFor([&] { return running_->Stderr().find("copied #") != std::string::npos; }));
     session_.TapKeys({XKB_KEY_Escape});
     ASSERT_EQ(running_->WaitForExit(), 0);
-    const std::string copied =
-        running_->Stderr().find("copied") != std::string::npos ? "yes" : "no";
     const std::optional<std::string> after = Paste(false);
-    std::fprintf(stderr, "MEASURE start %d copied-caption %s: after exit clipboard %s primary %s\n",
-                 start, copied.c_str(), after ? after->c_str() : "(none)",
-                 Paste(true).value_or("(none)").c_str());
+    primary_kept += Paste(true) == Hex(PatternAt(p.x, p.y)) ? 1 : 0;
     EXPECT_EQ(after, Hex(PatternAt(p.x, p.y)));
   }
+  RecordProperty("primary_kept_after_exit_of_3", primary_kept);
 }
 
 }  // namespace
