@@ -179,7 +179,9 @@ bool Devices() {
 
 bool TakeSelections(std::uint32_t serial) {
   Clipboard& c = clipboard;
-  if (!Devices() || serial == 0) return false;
+  // The compositor takes a selection only from the window with the keyboard,
+  // at the serial of one of its key presses.
+  if (!Devices() || serial == 0 || !KeyboardFocused()) return false;
   // The old sources are replaced: the compositor cancels them.
   c.source = wl_data_device_manager_create_data_source(c.manager);
   wl_data_source_add_listener(c.source, &kSourceListener, nullptr);
