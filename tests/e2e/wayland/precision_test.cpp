@@ -84,8 +84,8 @@ class PrecisionOnWayland : public ::testing::Test {
 };
 
 // R shows the pointer's position and its pixel's colour in the caption; C
-// puts that colour on the clipboard and the primary selection, where another
-// program pastes exactly it. Points near the screen's edges and away from
+// puts that colour, P that position, on the clipboard and the primary
+// selection, where another program pastes exactly it. Points near the screen's edges and away from
 // Lorvex's window, so the picture never shows the window itself.
 TEST_F(PrecisionOnWayland, ReadoutInTheCaptionAndTheColourPastedElsewhere) {
   ASSERT_TRUE(HaveTool("wl-paste")) << "wl-paste is missing: install the Debian package "
@@ -111,6 +111,12 @@ TEST_F(PrecisionOnWayland, ReadoutInTheCaptionAndTheColourPastedElsewhere) {
     EXPECT_TRUE(WaitFor([&] { return TitleGiven("Lorvex! copied " + colour); }));
     EXPECT_EQ(Paste(false), colour);
     EXPECT_EQ(Paste(true), colour);
+    // P: the position, as the readout writes it.
+    const std::string position = std::to_string(p.x) + ", " + std::to_string(p.y);
+    session_.TapKeys({XKB_KEY_p});
+    EXPECT_TRUE(WaitFor([&] { return TitleGiven("Lorvex! copied " + position); }));
+    EXPECT_EQ(Paste(false), position);
+    EXPECT_EQ(Paste(true), position);
   }
   session_.TapKeys({XKB_KEY_r});
   EXPECT_TRUE(WaitFor([&] {
