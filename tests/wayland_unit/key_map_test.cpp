@@ -82,6 +82,17 @@ TEST(WaylandKeyMap, EvdevKeysGiveTheVirtualKeysUnderEveryLayoutAndLock) {
       {"us", "Mod2", true, KEY_KP6, api::VK_NUMPAD6, 0},
       {"us", nullptr, false, KEY_KP2, api::VK_NUMPAD2, 0},
       {"us", "Mod2", true, KEY_KP4, api::VK_NUMPAD4, 0},
+      // The letter keys, also with Shift; on a layout without Latin letters
+      // by their place.
+      {"us", nullptr, false, KEY_R, api::VK_R, 0},
+      {"us", "Shift", false, KEY_C, api::VK_C, 0},
+      {"de", nullptr, false, KEY_P, api::VK_P, 0},
+      {"fr", nullptr, false, KEY_D, api::VK_D, 0},
+      {"ru", nullptr, false, KEY_R, api::VK_R, 0},
+      {"ru", "Shift", false, KEY_C, api::VK_C, 0},
+      {"ru", nullptr, false, KEY_P, api::VK_P, 0},
+      {"ru", nullptr, false, KEY_D, api::VK_D, 0},
+      {"ru", nullptr, false, KEY_T, 0, 0},
       // Keys the program does not use.
       {"us", nullptr, false, KEY_A, 0, 0},
       {"us", nullptr, false, KEY_KP5, 0, 0},

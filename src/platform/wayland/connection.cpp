@@ -12,6 +12,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/wayland/clipboard.h"
 #include "platform/wayland/keyboard.h"
 #include "xdg-activation-v1-client.h"
 
@@ -58,6 +59,8 @@ void Global(void*, wl_registry* registry, std::uint32_t name, const char* interf
   } else if (which == xdg_activation_v1_interface.name) {
     connection.activation =
         Bind<xdg_activation_v1>(registry, name, xdg_activation_v1_interface, version, 1);
+  } else {
+    BindClipboardGlobal(registry, name, interface, version);
   }
 }
 

@@ -4,6 +4,8 @@
 
 #include <xkbcommon/xkbcommon-keysyms.h>
 
+#include <cstring>
+
 namespace lorvex::wayland {
 
 VirtualKeys VirtualKeysOf(xkb_keysym_t keysym) {
@@ -48,10 +50,46 @@ VirtualKeys VirtualKeysOf(xkb_keysym_t keysym) {
     case XKB_KEY_KP_4:
     case XKB_KEY_KP_Left:
       return {api::VK_NUMPAD4, 0};
+    // Letters whichever their case: Shift does not change the key.
+    case XKB_KEY_c:
+    case XKB_KEY_C:
+      return {api::VK_C, 0};
+    case XKB_KEY_d:
+    case XKB_KEY_D:
+      return {api::VK_D, 0};
+    case XKB_KEY_p:
+    case XKB_KEY_P:
+      return {api::VK_P, 0};
+    case XKB_KEY_r:
+    case XKB_KEY_R:
+      return {api::VK_R, 0};
     default:
       return {};
   }
 }
+
+namespace {
+
+// On a layout without Latin letters (its keysyms lie beyond Latin-1) a letter
+// key is known by its place, as Windows gives such keys the virtual-key code
+// of their US place. XKB names the places: AD04 is the key of R on a US
+// keyboard, whatever the layout prints on it.
+VirtualKeys LetterByPlace(xkb_keymap* keymap, xkb_state* state, xkb_keycode_t key) {
+  const xkb_keysym_t keysym = xkb_state_key_get_one_sym(state, key);
+  const char* place = xkb_keymap_key_get_name(keymap, key);
+  if (keysym <= 0xFF || place == nullptr) return {};
+  static constexpr struct {
+    const char* name;
+    int key;
+  } kPlaces[] = {
+      {"AB03", api::VK_C}, {"AC03", api::VK_D}, {"AD10", api::VK_P}, {"AD04", api::VK_R}};
+  for (const auto& p : kPlaces) {
+    if (std::strcmp(p.name, place) == 0) return {p.key, 0};
+  }
+  return {};
+}
+
+}  // namespace
 
 VirtualKeys VirtualKeysOfKey(xkb_keymap* keymap, xkb_state* state, std::uint32_t code) {
   if (keymap == nullptr || state == nullptr) return {};
@@ -63,7 +101,7 @@ VirtualKeys VirtualKeysOfKey(xkb_keymap* keymap, xkb_state* state, std::uint32_t
     const VirtualKeys keys = VirtualKeysOf(syms[0]);
     if (keys.specific != 0) return keys;
   }
-  return {};
+  return LetterByPlace(keymap, state, key);
 }
 
 int OtherSide(int specific) {

@@ -7,6 +7,7 @@
 
 #include "platform/backend.h"
 #include "platform/command_line.h"
+#include "platform/wayland/clipboard.h"
 #include "platform/wayland/connection.h"
 
 int main(int argc, char** argv) {
@@ -25,5 +26,8 @@ int main(int argc, char** argv) {
                  name != nullptr ? name : "wayland-0");
     return 1;
   }
-  return lorvex::RunStartUpObject();
+  const int status = lorvex::RunStartUpObject();
+  // A copied text outlives the program where the desktop keeps a copy.
+  lorvex::wayland::HandClipboardOver();
+  return status;
 }

@@ -11,6 +11,7 @@
 
 #include "platform/backend.h"
 #include "platform/runtime.h"
+#include "platform/wayland/clipboard.h"
 #include "platform/wayland/connection.h"
 #include "platform/wayland/form.h"
 #include "platform/wayland/key_latches.h"
@@ -35,12 +36,14 @@ void WaitAndRead(int timeout_ms) {
   descriptors[1] = {tick_fd, POLLIN, 0};
   descriptors[2] = {KeyRepeatFd(), POLLIN, 0};
   for (const int fd : RemoteDesktopFds()) descriptors.push_back({fd, POLLIN, 0});
+  for (const int fd : ClipboardWriteFds()) descriptors.push_back({fd, POLLOUT, 0});
   const int ready = poll(descriptors.data(), descriptors.size(), timeout_ms);
   if (ready > 0 && (descriptors[0].revents & (POLLIN | POLLERR | POLLHUP)) != 0) {
     wl_display_read_events(display);
   } else {
     wl_display_cancel_read(display);
   }
+  WriteClipboard();
   if (ready <= 0) {
     for (pollfd& d : descriptors) d.revents = 0;
   }
