@@ -6,10 +6,14 @@
 //   FOCUS_IN | FOCUS_OUT   (the keyboard focus)
 // Usage: wl_pattern_client X Y [--animate]   (the monitor's top-left on the
 // desktop; --animate moves the pattern a pixel every frame, for benchmarks)
+// SIGUSR1 commits the same pattern again, damaged: the compositor repaints and
+// sends screen casts a new frame of a screen that otherwise stands still.
+#include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <wayland-client.h>
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -150,6 +154,15 @@ void Global(void* d, wl_registry* registry, std::uint32_t name, const char* inte
   }
 }
 
+volatile sig_atomic_t repaint_asked = 0;
+
+void Repaint(Client* c) {
+  if (c->buffer == nullptr) return;
+  wl_surface_attach(c->surface, c->buffer, 0, 0);
+  wl_surface_damage(c->surface, 0, 0, c->painted_width, c->painted_height);
+  wl_surface_commit(c->surface);
+}
+
 const wl_registry_listener kRegistry = {Global, [](void*, wl_registry*, std::uint32_t) {}};
 
 void Paint(Client* c) {
@@ -215,6 +228,9 @@ const xdg_toplevel_listener kToplevel = {
 
 int main(int argc, char** argv) {
   Client c;
+  struct sigaction ask {};
+  ask.sa_handler = [](int) { repaint_asked = 1; };
+  sigaction(SIGUSR1, &ask, nullptr);  // no SA_RESTART: the wait below wakes
   if (argc > 2) {
     c.origin_x = std::atoi(argv[1]);
     c.origin_y = std::atoi(argv[2]);
@@ -242,7 +258,13 @@ int main(int argc, char** argv) {
   xdg_toplevel_set_app_id(toplevel, "pattern");
   xdg_toplevel_set_fullscreen(toplevel, c.output);
   wl_surface_commit(c.surface);
-  while (wl_display_dispatch(display) >= 0) {
+  for (;;) {
+    if (wl_display_dispatch(display) < 0 && errno != EINTR) break;
+    if (repaint_asked != 0) {
+      repaint_asked = 0;
+      Repaint(&c);
+      wl_display_flush(display);
+    }
   }
   return 0;
 }

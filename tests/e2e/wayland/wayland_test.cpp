@@ -30,7 +30,9 @@ std::string Text(std::optional<Point> p) {
 class LorvexOnWayland : public ::testing::Test {
  protected:
   explicit LorvexOnWayland(SessionOptions options = {})
-      : session_(std::move(options)), screen_(session_), windows_(session_) {}
+      : session_(std::move(options)), screen_(session_), windows_(session_) {
+    screen_.SetRepaint([this] { windows_.Repaint(); });
+  }
 
   std::filesystem::path SettingsPath() const { return directory_.app() / "Lorvex.ini"; }
   void WriteSettings(const std::vector<std::string>& lines) {
@@ -168,9 +170,17 @@ TEST_F(LorvexOnWayland, WindowHasItsCaptionAndClientSize) {
     }
     EXPECT_NE(image.at(corner.x - 1, corner.y), face) << "the client area goes on to the left";
     EXPECT_NE(image.at(corner.x, corner.y - 1), face) << "the client area goes on upwards";
+    const std::string before = screen_.Describe();
     running_.reset();
-    ASSERT_TRUE(WaitFor([&] { return OverPattern(screen_.Shot()).width == 0; }))
-        << "the window stayed after the program ended";
+    Image last;
+    const bool gone = WaitFor([&] {
+      last = screen_.Shot();
+      return OverPattern(last).width == 0;
+    });
+    if (!gone) last.Save(FailureShot("stayed"));
+    ASSERT_TRUE(gone) << "the window stayed after the program ended (" << FailureShot("stayed")
+                      << "); the harness's streams before: " << before
+                      << "after: " << screen_.Describe();
   }
 }
 
