@@ -180,7 +180,9 @@ TEST_F(LorvexOnWayland, WindowHasItsCaptionAndClientSize) {
     if (!gone) last.Save(FailureShot("stayed"));
     ASSERT_TRUE(gone) << "the window stayed after the program ended (" << FailureShot("stayed")
                       << "); the harness's streams before: " << before
-                      << "after: " << screen_.Describe();
+                      << "after: " << screen_.Describe() << "; mutter "
+                      << (session_.CompositorRunning() ? "runs" : "ended") << ", its log:\n"
+                      << session_.CompositorLog();
   }
 }
 
