@@ -4,6 +4,7 @@
 #include "platform/wayland/form.h"
 
 #include <libdecor.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <exception>
@@ -21,6 +22,20 @@ NativeForm native;
 
 // The largest buffer side a compositor is asked for.
 constexpr long long kMaxSide = 32767;
+
+// A picture larger than this is of no use on any screen, and filling it
+// every tick would stall the program: refused as out of memory, as the
+// other backends refuse it.
+constexpr long long kMaxPictureBytes = 512LL * 1024 * 1024;
+
+bool PictureFits(long long width, long long height) {
+  if (width <= 0 || height <= 0) return true;
+  const long long bytes = width * height * 4;
+  if (width > kMaxSide || height > kMaxSide || bytes > kMaxPictureBytes) return false;
+  const long pages = sysconf(_SC_PHYS_PAGES);
+  const long page_size = sysconf(_SC_PAGE_SIZE);
+  return pages <= 0 || page_size <= 0 || bytes <= static_cast<long long>(pages) * page_size / 2;
+}
 
 long long Pixels(float value) { return std::llrint(static_cast<double>(value)); }
 
@@ -141,6 +156,9 @@ void EnsurePicture() {
     RaiseTooLarge("VIEW", Pixels(view.Width()), Pixels(view.Height()));
   }
   if (width == native.picture_width && height == native.picture_height) return;
+  if (!PictureFits(width, height)) {
+    RaiseTooLarge("VIEW", Pixels(view.Width()), Pixels(view.Height()));
+  }
   native.picture_width = static_cast<int>(width > 0 ? width : 0);
   native.picture_height = static_cast<int>(height > 0 ? height : 0);
   try {

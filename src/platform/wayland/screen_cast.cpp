@@ -367,12 +367,17 @@ std::string DispatchScreenCast() {
   return any ? std::string() : std::string("every screen-cast stream ended");
 }
 
+// The pointer is where the newest metadata that shows it puts it. A frame of
+// another monitor says only that the pointer is not there: such frames come
+// every tick once the window is on that monitor, and taking them for "the
+// pointer is nowhere" left keys without effect on the other monitor.
 bool ScreenCastPointer(std::int32_t& x, std::int32_t& y) {
   const Stream* newest = nullptr;
   for (const auto& s : casts.streams)
-    if (s->running && (newest == nullptr || s->cursor_serial > newest->cursor_serial))
+    if (s->running && s->cursor_on &&
+        (newest == nullptr || s->cursor_serial > newest->cursor_serial))
       newest = s.get();
-  if (newest == nullptr || !newest->cursor_on) return false;
+  if (newest == nullptr) return false;
   x = newest->rect.x + newest->cursor_x;
   y = newest->rect.y + newest->cursor_y;
   return true;

@@ -6,10 +6,16 @@
 //   FOCUS_IN | FOCUS_OUT   (the keyboard focus)
 // Usage: wl_pattern_client X Y [--animate]   (the monitor's top-left on the
 // desktop; --animate moves the pattern a pixel every frame, for benchmarks)
+// SIGUSR1 commits the same pattern again, damaged: the compositor repaints and
+// sends screen casts a new frame of a screen that otherwise stands still.
+#include <poll.h>
+#include <signal.h>
 #include <sys/mman.h>
+#include <sys/signalfd.h>
 #include <unistd.h>
 #include <wayland-client.h>
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -150,6 +156,13 @@ void Global(void* d, wl_registry* registry, std::uint32_t name, const char* inte
   }
 }
 
+void Repaint(Client* c) {
+  if (c->buffer == nullptr) return;
+  wl_surface_attach(c->surface, c->buffer, 0, 0);
+  wl_surface_damage(c->surface, 0, 0, c->painted_width, c->painted_height);
+  wl_surface_commit(c->surface);
+}
+
 const wl_registry_listener kRegistry = {Global, [](void*, wl_registry*, std::uint32_t) {}};
 
 void Paint(Client* c) {
@@ -215,6 +228,13 @@ const xdg_toplevel_listener kToplevel = {
 
 int main(int argc, char** argv) {
   Client c;
+  // Read from a descriptor beside the display's: libwayland's own wait
+  // retries through a signal, so a handler alone would not wake it.
+  sigset_t repaint_signal;
+  sigemptyset(&repaint_signal);
+  sigaddset(&repaint_signal, SIGUSR1);
+  sigprocmask(SIG_BLOCK, &repaint_signal, nullptr);
+  const int repaint_fd = signalfd(-1, &repaint_signal, SFD_CLOEXEC);
   if (argc > 2) {
     c.origin_x = std::atoi(argv[1]);
     c.origin_y = std::atoi(argv[2]);
@@ -242,7 +262,25 @@ int main(int argc, char** argv) {
   xdg_toplevel_set_app_id(toplevel, "pattern");
   xdg_toplevel_set_fullscreen(toplevel, c.output);
   wl_surface_commit(c.surface);
-  while (wl_display_dispatch(display) >= 0) {
+  for (;;) {
+    while (wl_display_prepare_read(display) != 0) wl_display_dispatch_pending(display);
+    wl_display_flush(display);
+    pollfd fds[2] = {{wl_display_get_fd(display), POLLIN, 0}, {repaint_fd, POLLIN, 0}};
+    if (poll(fds, 2, -1) < 0) {
+      wl_display_cancel_read(display);
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (fds[0].revents != 0) {
+      if (wl_display_read_events(display) < 0) break;
+    } else {
+      wl_display_cancel_read(display);
+    }
+    if (wl_display_dispatch_pending(display) < 0) break;
+    if ((fds[1].revents & POLLIN) != 0) {
+      signalfd_siginfo info{};
+      if (read(repaint_fd, &info, sizeof info) > 0) Repaint(&c);
+    }
   }
   return 0;
 }

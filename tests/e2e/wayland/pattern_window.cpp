@@ -130,4 +130,11 @@ std::string DifferenceFromPattern(const Image& image, int x, int y, int width, i
   return std::to_string(differing) + " pixels differ:" + first.str();
 }
 
+void PatternWindows::Repaint() const {
+  // Only once it is ready: before, the signal could end it.
+  for (const Child& child : children_) {
+    if (child.ready) kill(child.pid, SIGUSR1);
+  }
+}
+
 }  // namespace lorvex::e2e::wayland

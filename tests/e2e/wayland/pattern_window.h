@@ -34,6 +34,9 @@ class PatternWindows {
   const std::vector<ButtonEvent>& buttons() const { return buttons_; }
   // Where the windows last saw the pointer (over one of them).
   std::optional<Point> pointer() const;
+  // Has each window that has shown its pattern commit it again, so that the
+  // desktop repaints and screen casts get a frame of the screen as it is.
+  void Repaint() const;
   // Whether one of them has the keyboard focus.
   bool focused() const { return focused_; }
   std::string Log() const { return log_; }

@@ -27,7 +27,9 @@ std::string Hex(std::uint32_t rgb) {
 
 class PrecisionOnWayland : public ::testing::Test {
  protected:
-  PrecisionOnWayland() : screen_(session_), windows_(session_) {}
+  PrecisionOnWayland() : screen_(session_), windows_(session_) {
+    screen_.SetRepaint([this] { windows_.Repaint(); });
+  }
 
   // Starts lorvex with its protocol log on standard error, agrees in the
   // dialog and finds the picture.

@@ -92,10 +92,15 @@ struct Screen::Stream {
     return static_cast<int>(sizeof(spa_meta_cursor) + sizeof(spa_meta_bitmap)) + width * height * 4;
   }
 
+  // Every buffer waiting, oldest first: one wake-up can stand for several
+  // frames, and a frame left in the queue stays there on a still screen
+  // (the harness then saw a window's closing fade for ever).
   static void OnProcess(void* data) {
     auto* self = static_cast<Stream*>(data);
-    pw_buffer* buffer = pw_stream_dequeue_buffer(self->stream);
-    if (buffer == nullptr) return;
+    while (pw_buffer* buffer = pw_stream_dequeue_buffer(self->stream)) Take(self, buffer);
+  }
+
+  static void Take(Stream* self, pw_buffer* buffer) {
     spa_buffer* spa = buffer->buffer;
     auto* cursor = static_cast<spa_meta_cursor*>(
         spa_buffer_find_meta_data(spa, SPA_META_Cursor, sizeof(spa_meta_cursor)));
@@ -219,6 +224,7 @@ Image Screen::Shot() {
   pw_thread_loop_lock(loop_->loop);
   for (const auto& s : streams_) before.push_back(s->frames);
   pw_thread_loop_unlock(loop_->loop);
+  if (repaint_) repaint_();
   // Mutter sends a frame only when something changed: a frame newer than
   // the call, or the newest one once no new frame comes for a while.
   auto fresh = [&] {

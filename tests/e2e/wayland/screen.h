@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -42,6 +43,11 @@ class Screen {
   // The whole desktop (black outside every monitor) once every monitor has
   // sent a frame newer than this call; empty after the deadline.
   Image Shot();
+  // What Shot calls first to make the desktop repaint: mutter sends a frame
+  // only for a change, and now and then the last change's frame never comes
+  // (a closed window's fade stayed half done), so a still screen would show
+  // a stale picture for ever.
+  void SetRepaint(std::function<void()> repaint) { repaint_ = std::move(repaint); }
   // The pointer on the desktop, from the newest cursor metadata.
   std::optional<Point> Pointer();
   // Places a one-monitor screen's monitor on the desktop.
@@ -58,6 +64,7 @@ class Screen {
   std::unique_ptr<Loop> loop_;
   std::vector<std::unique_ptr<Stream>> streams_;
   bool ok_ = false;
+  std::function<void()> repaint_;
 };
 
 }  // namespace lorvex::e2e::wayland

@@ -122,6 +122,10 @@ bool Session::CompositorRunning() const {
   return compositor_pid_ > 0 && waitpid(compositor_pid_, nullptr, WNOHANG) == 0;
 }
 
+bool Session::WirePlumberRunning() const {
+  return wireplumber_pid_ > 0 && waitpid(wireplumber_pid_, nullptr, WNOHANG) == 0;
+}
+
 int Session::SpawnInGroup(const std::vector<std::string>& argv, const std::string& log,
                           const std::vector<std::string>& environment) {
   const pid_t pid = fork();
@@ -207,7 +211,18 @@ bool Session::Start(const SessionOptions& options) {
   }
 
   pipewire_pid_ = SpawnInGroup({"pipewire"}, "pipewire.log", environment_);
-  SpawnInGroup({"wireplumber"}, "wireplumber.log", environment_);
+  // WirePlumber started before PipeWire's socket exists ends at once ("Failed
+  // to connect to PipeWire"), and then no stream is ever linked: the
+  // harness's screen cast would get no frame at all.
+  if (!WaitFor([&] {
+        return fs::exists(runtime_ / "pipewire-0") || waitpid(pipewire_pid_, nullptr, WNOHANG) != 0;
+      }) ||
+      !fs::exists(runtime_ / "pipewire-0")) {
+    ADD_FAILURE() << "PipeWire did not make its socket; its log:\n"
+                  << ReadFile(runtime_ / "pipewire.log");
+    return false;
+  }
+  wireplumber_pid_ = SpawnInGroup({"wireplumber"}, "wireplumber.log", environment_);
   std::vector<std::string> mutter{"mutter", "--headless", "--wayland", "--wayland-display",
                                   "wayland-0"};
   if (!options.xwayland) mutter.push_back("--no-x11");
@@ -239,6 +254,10 @@ bool Session::Start(const SessionOptions& options) {
             fs::exists(runtime_ / "wayland-0") && fs::exists(runtime_ / "pipewire-0") &&
             (!options.xwayland || fs::exists(x_display_file)));
   });
+  if (!WirePlumberRunning()) {
+    ADD_FAILURE() << "WirePlumber ended; its log:\n" << ReadFile(runtime_ / "wireplumber.log");
+    return false;
+  }
   if (!up || !CompositorRunning()) {
     ADD_FAILURE() << "the headless GNOME session did not come up; mutter's log:\n"
                   << CompositorLog() << "\npipewire's log:\n"
@@ -436,6 +455,11 @@ bool Session::StartRemoteDesktop(bool spare_monitor) {
     g_dbus_connection_signal_unsubscribe(bus_->connection(), a.subscription);
   if (!streams) {
     ADD_FAILURE() << "mutter's screen-cast streams did not start";
+    return false;
+  }
+  if (!WirePlumberRunning()) {
+    ADD_FAILURE() << "WirePlumber ended, so no stream would be linked; its log:\n"
+                  << ReadFile(runtime_ / "wireplumber.log");
     return false;
   }
   return true;

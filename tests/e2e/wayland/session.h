@@ -60,6 +60,7 @@ class Session {
   std::string CompositorLog() const;
   // Whether mutter still runs (it has crashed on faults before).
   bool CompositorRunning() const;
+  bool WirePlumberRunning() const;
   int compositor_pid() const { return compositor_pid_; }
   int pipewire_pid() const { return pipewire_pid_; }
   // Seconds from the constructor's start until the session was ready.
@@ -94,6 +95,7 @@ class Session {
   int group_ = -1;  // the bus daemon's pid, leader of the session's group
   int compositor_pid_ = -1;
   int pipewire_pid_ = -1;
+  int wireplumber_pid_ = -1;
   std::vector<int> children_;
   std::unique_ptr<Bus> bus_;
   std::string remote_desktop_;  // mutter's remote-desktop session object

@@ -30,7 +30,9 @@ std::string Text(std::optional<Point> p) {
 class LorvexOnWayland : public ::testing::Test {
  protected:
   explicit LorvexOnWayland(SessionOptions options = {})
-      : session_(std::move(options)), screen_(session_), windows_(session_) {}
+      : session_(std::move(options)), screen_(session_), windows_(session_) {
+    screen_.SetRepaint([this] { windows_.Repaint(); });
+  }
 
   std::filesystem::path SettingsPath() const { return directory_.app() / "Lorvex.ini"; }
   void WriteSettings(const std::vector<std::string>& lines) {
@@ -129,10 +131,16 @@ TEST_F(LorvexOnWayland, FirstStartWritesTheSettingsFileBesideTheExecutable) {
 // title bar shows the caption), and the client area as it shows on the
 // screen: VIEW and 7 pixels on each side, of one colour up to its edge.
 TEST_F(LorvexOnWayland, WindowHasItsCaptionAndClientSize) {
+  // libdecor's frame keeps its content at least as wide as its title bar's
+  // buttons (128 pixels with Debian 12's libdecor, whatever minimum the
+  // program sets): a smaller layout gets a wider client area, the view in
+  // place at its top left all the same. Where the layout is the larger, the
+  // client area is exactly its size.
   const struct {
     Layout layout;
     int client;
-  } cases[] = {{{8, 16}, 266}, {{4, 8}, 78}};
+    bool frame_may_widen;
+  } cases[] = {{{8, 16}, 266, false}, {{4, 8}, 78, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE("ZoomRate " + std::to_string(c.layout.zoom) + " ViewSize " +
                  std::to_string(c.layout.view_size));
@@ -153,13 +161,28 @@ TEST_F(LorvexOnWayland, WindowHasItsCaptionAndClientSize) {
     while (corner.y + height < image.height && image.at(corner.x, corner.y + height) == face) {
       ++height;
     }
-    EXPECT_EQ(width, c.client);
-    EXPECT_EQ(height, c.client);
+    if (c.frame_may_widen) {
+      EXPECT_GE(width, c.client);
+      EXPECT_GE(height, c.client);
+    } else {
+      EXPECT_EQ(width, c.client);
+      EXPECT_EQ(height, c.client);
+    }
     EXPECT_NE(image.at(corner.x - 1, corner.y), face) << "the client area goes on to the left";
     EXPECT_NE(image.at(corner.x, corner.y - 1), face) << "the client area goes on upwards";
+    const std::string before = screen_.Describe();
     running_.reset();
-    ASSERT_TRUE(WaitFor([&] { return OverPattern(screen_.Shot()).width == 0; }))
-        << "the window stayed after the program ended";
+    Image last;
+    const bool gone = WaitFor([&] {
+      last = screen_.Shot();
+      return OverPattern(last).width == 0;
+    });
+    if (!gone) last.Save(FailureShot("stayed"));
+    ASSERT_TRUE(gone) << "the window stayed after the program ended (" << FailureShot("stayed")
+                      << "); the harness's streams before: " << before
+                      << "after: " << screen_.Describe() << "; mutter "
+                      << (session_.CompositorRunning() ? "runs" : "ended") << ", its log:\n"
+                      << session_.CompositorLog();
   }
 }
 
