@@ -398,6 +398,14 @@ std::optional<int> RunningProgram::WaitForExit(std::chrono::milliseconds deadlin
   return status_;
 }
 
+void RunningProgram::Pause() {
+  if (!status_) kill(pid_, SIGSTOP);
+}
+
+void RunningProgram::Resume() {
+  if (!status_) kill(pid_, SIGCONT);
+}
+
 void RunningProgram::Kill() {
   if (status_) return;
   kill(-pid_, SIGKILL);

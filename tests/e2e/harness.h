@@ -153,6 +153,10 @@ class RunningProgram {
   bool running();
   // Ends it at once with SIGKILL, as a crash or a power cut would.
   void Kill();
+  // Stops it (SIGSTOP) and lets it go on (SIGCONT): what happens meanwhile
+  // waits for it, all together.
+  void Pause();
+  void Resume();
   std::string Stderr() const;
 
  private:

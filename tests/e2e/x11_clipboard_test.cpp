@@ -90,7 +90,12 @@ TEST_F(Clipboard, ColourAndPositionAreTextForEveryOtherClient) {
 TEST_F(Clipboard, AltWithCopyIsACopyAndNoRightClick) {
   ASSERT_TRUE(Start());
   ClickRecorder recorder(display(), {kPoint.x - 50, kPoint.y - 50, 100, 100});
-  ASSERT_TRUE(Copy({"Alt_L", "c"}, Hex(kPoint)));
+  // The rule is for Alt going down in the same tick as C: the program is
+  // stopped while both are typed, so no tick can fall between them.
+  lorvex_->Pause();
+  TapKeys(display(), {"Alt_L", "c"});
+  lorvex_->Resume();
+  ASSERT_TRUE(CaptionTells(Hex(kPoint)));
   ExpectSelectionsHold(Hex(kPoint));
   ASSERT_TRUE(viewer().WaitForTicks(5));
   recorder.Update();
