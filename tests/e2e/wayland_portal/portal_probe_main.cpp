@@ -204,8 +204,11 @@ int RunTwo(const char* testwin) {
   std::printf("INFO virtual screen %d,%d %dx%d\n", screen.x, screen.y, screen.width, screen.height);
   Check(screen.x == 0 && screen.y == 0 && screen.width == 1824 && screen.height == 768,
         "the virtual screen spans both monitors");
-  for (const auto& [x, y] :
+  for (const auto& point :
        std::vector<std::pair<int, int>>{{1023, 300}, {1024, 300}, {1823, 599}}) {
+    // Plain copies: clang 14 lets no lambda capture a structured binding.
+    const int x = point.first;
+    const int y = point.second;
     Check(rd::MovePointer(x, y),
           "MovePointer(" + std::to_string(x) + ", " + std::to_string(y) + ")");
     std::int32_t px = -1, py = -1;
