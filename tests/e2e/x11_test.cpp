@@ -162,7 +162,15 @@ TEST(X11Only, AnExecutablePathTooLongToReadUsesTheUsersFolder) {
   {
     RunningProgram running(program, directory, server.name());
     ASSERT_NE(WaitForWindow(server.display(), "Lorvex!"), 0u) << running.Stderr();
-    EXPECT_EQ(running.Stderr(),
+    // The sanitized build's runtime says that it, too, could not read the
+    // path, on a line of its own ("==pid==WARNING: ..."): only the program's
+    // lines count.
+    std::string program_lines;
+    std::istringstream lines(running.Stderr());
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("==", 0) != 0) program_lines += line + "\n";
+    }
+    EXPECT_EQ(program_lines,
               "Lorvex: the folder of the executable cannot be found; the "
               "settings file is " +
                   user_file.string() + "\n");
