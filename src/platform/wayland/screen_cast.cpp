@@ -43,6 +43,7 @@ struct Stream {
   spa_video_format format = SPA_VIDEO_FORMAT_UNKNOWN;
   bool running = true;
   bool pictured = false;      // a frame with pixels has arrived
+  bool streaming = false;     // linked and negotiated: frames come with the next change
   pw_buffer* held = nullptr;  // newest buffer with pixels, not yet given back
   const std::uint8_t* pixels = nullptr;
   std::int32_t stride = 0;
@@ -196,6 +197,7 @@ void OnRemoveBuffer(void* data, pw_buffer* buffer) {
 
 void OnStateChanged(void* data, pw_stream_state old, pw_stream_state state, const char* error) {
   auto& s = *static_cast<Stream*>(data);
+  if (state == PW_STREAM_STATE_STREAMING) s.streaming = true;
   if (state == PW_STREAM_STATE_ERROR ||
       (state == PW_STREAM_STATE_UNCONNECTED && old != PW_STREAM_STATE_UNCONNECTED)) {
     GiveBack(s);
@@ -309,20 +311,28 @@ void CopyRow(const std::uint8_t* from, std::int64_t count, spa_video_format form
 }
 
 constexpr int kFirstFrameSeconds = 10;
+constexpr int kStillMonitorSeconds = 2;
 
 // The compositor sends every stream's picture as soon as it starts; none
 // within the limit means the streams were never linked (no session manager
 // runs) or carry nothing. Better said at once than a black view that seems
-// to work.
+// to work. A stream that is linked and negotiated but whose first picture
+// went by before it was (a still monitor sends the next only when it
+// changes) is waited for a little, then the start goes on: that monitor
+// shows black until its next change.
 void WaitForFirstFrames() {
-  const auto waiting = [] {
-    return std::any_of(casts.streams.begin(), casts.streams.end(),
-                       [](const auto& s) { return s->running && !s->pictured; });
+  const auto waiting = [](bool count_streaming) {
+    return std::any_of(casts.streams.begin(), casts.streams.end(), [&](const auto& s) {
+      return s->running && !s->pictured && !(count_streaming && s->streaming);
+    });
   };
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kFirstFrameSeconds);
-  while (waiting() && casts.ended.empty() && std::chrono::steady_clock::now() < deadline)
+  const auto start = std::chrono::steady_clock::now();
+  const auto deadline = start + std::chrono::seconds(kFirstFrameSeconds);
+  const auto still = start + std::chrono::seconds(kStillMonitorSeconds);
+  while (waiting(std::chrono::steady_clock::now() >= still) && casts.ended.empty() &&
+         std::chrono::steady_clock::now() < deadline)
     pw_loop_iterate(casts.loop, 100);
-  if (!casts.ended.empty() || !waiting()) return;
+  if (!casts.ended.empty() || !waiting(true)) return;
   DisconnectScreenCast();
   throw RuntimeError(kDeviceUnavailable, "Device unavailable",
                      "The shared screen sent no picture within " +
