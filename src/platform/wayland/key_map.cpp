@@ -8,65 +8,7 @@
 
 namespace lorvex::wayland {
 
-VirtualKeys VirtualKeysOf(xkb_keysym_t keysym) {
-  switch (keysym) {
-    case XKB_KEY_Escape:
-      return {api::VK_ESCAPE, 0};
-    case XKB_KEY_Shift_L:
-      return {api::VK_LSHIFT, api::VK_SHIFT};
-    case XKB_KEY_Shift_R:
-      return {api::VK_RSHIFT, api::VK_SHIFT};
-    case XKB_KEY_Control_L:
-      return {api::VK_LCONTROL, api::VK_CONTROL};
-    case XKB_KEY_Control_R:
-      return {api::VK_RCONTROL, api::VK_CONTROL};
-    case XKB_KEY_Alt_L:
-    case XKB_KEY_Meta_L:
-      return {api::VK_LMENU, api::VK_MENU};
-    case XKB_KEY_Alt_R:
-    case XKB_KEY_Meta_R:
-    case XKB_KEY_ISO_Level3_Shift:
-      return {api::VK_RMENU, api::VK_MENU};
-    case XKB_KEY_space:
-      return {api::VK_SPACE, 0};
-    case XKB_KEY_Left:
-      return {api::VK_LEFT, 0};
-    case XKB_KEY_Up:
-      return {api::VK_UP, 0};
-    case XKB_KEY_Right:
-      return {api::VK_RIGHT, 0};
-    case XKB_KEY_Down:
-      return {api::VK_DOWN, 0};
-    // The keypad with Num Lock on and off.
-    case XKB_KEY_KP_8:
-    case XKB_KEY_KP_Up:
-      return {api::VK_NUMPAD8, 0};
-    case XKB_KEY_KP_6:
-    case XKB_KEY_KP_Right:
-      return {api::VK_NUMPAD6, 0};
-    case XKB_KEY_KP_2:
-    case XKB_KEY_KP_Down:
-      return {api::VK_NUMPAD2, 0};
-    case XKB_KEY_KP_4:
-    case XKB_KEY_KP_Left:
-      return {api::VK_NUMPAD4, 0};
-    // Letters whichever their case: Shift does not change the key.
-    case XKB_KEY_c:
-    case XKB_KEY_C:
-      return {api::VK_C, 0};
-    case XKB_KEY_d:
-    case XKB_KEY_D:
-      return {api::VK_D, 0};
-    case XKB_KEY_p:
-    case XKB_KEY_P:
-      return {api::VK_P, 0};
-    case XKB_KEY_r:
-    case XKB_KEY_R:
-      return {api::VK_R, 0};
-    default:
-      return {};
-  }
-}
+VirtualKeys VirtualKeysOf(xkb_keysym_t keysym) { return keysyms::VirtualKeysOf(keysym); }
 
 namespace {
 

@@ -5,12 +5,11 @@
 
 #include <cstdint>
 
+#include "platform/posix/keysym_keys.h"
+
 namespace lorvex::wayland {
 
-struct VirtualKeys {
-  int specific = 0;  // 0: a key the program does not use
-  int generic = 0;   // the side-less key of a left/right pair, 0 when none
-};
+using VirtualKeys = keysyms::VirtualKeys;
 
 VirtualKeys VirtualKeysOf(xkb_keysym_t keysym);
 

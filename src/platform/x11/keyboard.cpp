@@ -5,6 +5,7 @@
 #include "platform/x11/keyboard.h"
 
 #include "platform/api.h"
+#include "platform/posix/keysym_keys.h"
 
 #include <X11/XKBlib.h>
 #include <X11/keysym.h>
@@ -32,69 +33,10 @@ int pressed_key[256] = {};
 int own_releases[256] = {};
 int own_presses[256] = {};
 
-struct KeyPair {
-  int specific;
-  int generic;  // 0 when none
-};
+using KeyPair = keysyms::VirtualKeys;
 
 KeyPair FromKeysym(KeySym keysym) {
-  switch (keysym) {
-    case XK_Escape:
-      return {api::VK_ESCAPE, 0};
-    case XK_Shift_L:
-      return {api::VK_LSHIFT, api::VK_SHIFT};
-    case XK_Shift_R:
-      return {api::VK_RSHIFT, api::VK_SHIFT};
-    case XK_Control_L:
-      return {api::VK_LCONTROL, api::VK_CONTROL};
-    case XK_Control_R:
-      return {api::VK_RCONTROL, api::VK_CONTROL};
-    case XK_Alt_L:
-    case XK_Meta_L:
-      return {api::VK_LMENU, api::VK_MENU};
-    case XK_Alt_R:
-    case XK_Meta_R:
-    case XK_ISO_Level3_Shift:
-      return {api::VK_RMENU, api::VK_MENU};
-    case XK_space:
-      return {api::VK_SPACE, 0};
-    case XK_Left:
-      return {api::VK_LEFT, 0};
-    case XK_Up:
-      return {api::VK_UP, 0};
-    case XK_Right:
-      return {api::VK_RIGHT, 0};
-    case XK_Down:
-      return {api::VK_DOWN, 0};
-    // The keypad with Num Lock on and off.
-    case XK_KP_8:
-    case XK_KP_Up:
-      return {api::VK_NUMPAD8, 0};
-    case XK_KP_6:
-    case XK_KP_Right:
-      return {api::VK_NUMPAD6, 0};
-    case XK_KP_2:
-    case XK_KP_Down:
-      return {api::VK_NUMPAD2, 0};
-    case XK_KP_4:
-    case XK_KP_Left:
-      return {api::VK_NUMPAD4, 0};
-    // Letters whichever their case: Shift does not change the key.
-    case XK_c:
-    case XK_C:
-      return {api::VK_C, 0};
-    case XK_d:
-    case XK_D:
-      return {api::VK_D, 0};
-    case XK_p:
-    case XK_P:
-      return {api::VK_P, 0};
-    case XK_r:
-    case XK_R:
-      return {api::VK_R, 0};
-    default:
-      return {0, 0};
-  }
+  return keysyms::VirtualKeysOf(static_cast<std::uint32_t>(keysym));
 }
 
 // On a layout without Latin letters (its keysyms lie beyond Latin-1) a letter
