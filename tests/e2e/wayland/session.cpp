@@ -553,14 +553,20 @@ void Session::TapKeys(const std::vector<std::uint32_t>& keysyms) {
 void Session::Stop() {
   bus_.reset();
   if (group_ > 0) {
-    kill(-group_, SIGTERM);
+    // Each child by pid too: one whose move into the group failed (setpgid
+    // refused) stays in the test's own group, where the group kill misses it.
+    const auto signal_all = [&](int signal) {
+      kill(-group_, signal);
+      for (int pid : children_) kill(pid, signal);
+    };
+    signal_all(SIGTERM);
     auto reap = [&] {
       for (int pid : children_) waitpid(pid, nullptr, WNOHANG);
       waitpid(group_, nullptr, WNOHANG);
       return kill(-group_, 0) != 0 && errno == ESRCH;
     };
     if (!WaitFor(reap, std::chrono::seconds(5))) {
-      kill(-group_, SIGKILL);
+      signal_all(SIGKILL);
       WaitFor(reap, std::chrono::seconds(5));
     }
     group_ = -1;
