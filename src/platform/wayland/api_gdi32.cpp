@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/wayland/form.h"
+#include "platform/wayland/native_form.h"
 #include "platform/wayland/remote_desktop.h"
 
 namespace lorvex::wayland {

@@ -8,7 +8,7 @@
 
 #include "platform/backend.h"
 #include "platform/wayland/focus.h"
-#include "platform/wayland/form.h"
+#include "platform/wayland/native_form.h"
 #include "platform/wayland/remote_desktop.h"
 
 namespace lorvex::wayland {

@@ -3,7 +3,7 @@
 
 #include "platform/backend.h"
 #include "platform/wayland/connection.h"
-#include "platform/wayland/form.h"
+#include "platform/wayland/native_form.h"
 
 namespace lorvex::backend {
 

@@ -1,7 +1,7 @@
 // frmMain's toplevel: made by libdecor (client-side frame on compositors
 // that draw none, the compositor's own where it offers xdg-decoration),
 // sized around the client area in physical pixels at the outputs' scale.
-#include "platform/wayland/form.h"
+#include "platform/wayland/native_form.h"
 
 #include <libdecor.h>
 #include <unistd.h>

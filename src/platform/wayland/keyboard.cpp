@@ -8,9 +8,9 @@
 #include <xkbcommon/xkbcommon.h>
 
 #include "platform/wayland/focus.h"
-#include "platform/wayland/form.h"
 #include "platform/wayland/key_latches.h"
 #include "platform/wayland/key_map.h"
+#include "platform/wayland/native_form.h"
 
 namespace lorvex::wayland {
 namespace {

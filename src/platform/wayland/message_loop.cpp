@@ -13,9 +13,9 @@
 #include "platform/runtime.h"
 #include "platform/wayland/clipboard.h"
 #include "platform/wayland/connection.h"
-#include "platform/wayland/form.h"
 #include "platform/wayland/key_latches.h"
 #include "platform/wayland/keyboard.h"
+#include "platform/wayland/native_form.h"
 #include "platform/wayland/remote_desktop.h"
 
 namespace lorvex::wayland {

@@ -8,7 +8,7 @@
 
 #include "platform/backend.h"
 #include "platform/wayland/connection.h"
-#include "platform/wayland/form.h"
+#include "platform/wayland/native_form.h"
 
 namespace lorvex::wayland {
 namespace {

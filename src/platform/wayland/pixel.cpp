@@ -2,7 +2,7 @@
 // window shows, so the colour read is the one BOX frames.
 #include "platform/api.h"
 
-#include "platform/wayland/form.h"
+#include "platform/wayland/native_form.h"
 
 namespace lorvex::api {
 

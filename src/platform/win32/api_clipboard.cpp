@@ -2,7 +2,7 @@
 // block Windows' SetClipboardData takes, which the clipboard then owns.
 #include <cstring>
 
-#include "platform/win32/native.h"
+#include "platform/win32/native_form.h"
 
 namespace lorvex::api {
 

@@ -3,7 +3,7 @@
 // was there, which would show the cleared grey instead).
 #include <algorithm>
 
-#include "platform/win32/native.h"
+#include "platform/win32/native_form.h"
 
 namespace lorvex::api {
 namespace {

@@ -1,6 +1,6 @@
 // user32 calls other than the key states: handles cross the seam as integers.
 #include "platform/win32/focus.h"
-#include "platform/win32/native.h"
+#include "platform/win32/native_form.h"
 
 namespace lorvex::api {
 namespace {

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "platform/files.h"
-#include "platform/win32/native.h"
+#include "platform/win32/native_form.h"
 #include "platform/win32/wide.h"
 
 // clang-format off: after windows.h

@@ -1,7 +1,7 @@
 // The keyboard focus after the program's own click (focus.cpp).
 #pragma once
 
-#include "platform/win32/native.h"
+#include "platform/win32/native_form.h"
 
 namespace lorvex::win32 {
 

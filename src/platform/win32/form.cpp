@@ -7,7 +7,7 @@
 #include "platform/backend.h"
 #include "platform/runtime.h"
 #include "platform/win32/key_latches.h"
-#include "platform/win32/native.h"
+#include "platform/win32/native_form.h"
 #include "platform/win32/resource.h"
 #include "platform/win32/wide.h"
 

@@ -6,7 +6,7 @@
 
 #include "platform/win32/focus.h"
 #include "platform/win32/key_latches.h"
-#include "platform/win32/native.h"
+#include "platform/win32/native_form.h"
 
 namespace lorvex::api {
 namespace {

@@ -2,7 +2,7 @@
 // dispatched, so quick key taps are latched wherever they are taken.
 #include "platform/backend.h"
 #include "platform/win32/key_latches.h"
-#include "platform/win32/native.h"
+#include "platform/win32/native_form.h"
 
 namespace lorvex::win32 {
 

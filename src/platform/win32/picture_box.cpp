@@ -7,7 +7,7 @@
 
 #include "platform/backend.h"
 #include "platform/runtime.h"
-#include "platform/win32/native.h"
+#include "platform/win32/native_form.h"
 
 namespace lorvex::win32 {
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/win32/native.h"
+#include "platform/win32/native_form.h"
 #include "platform/win32/wide.h"
 
 // clang-format off: after windows.h

@@ -4,7 +4,7 @@
 #include "platform/backend.h"
 #include "platform/report_text.h"
 #include "platform/runtime.h"
-#include "platform/win32/native.h"
+#include "platform/win32/native_form.h"
 #include "platform/win32/wide.h"
 
 namespace lorvex {

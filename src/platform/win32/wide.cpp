@@ -1,6 +1,6 @@
 #include "platform/win32/wide.h"
 
-#include "platform/win32/native.h"
+#include "platform/win32/native_form.h"
 
 namespace lorvex::win32 {
 
