@@ -16,6 +16,8 @@ enum ErrorNumber : std::int32_t {
   kOutOfMemory = 7,
   kDivisionByZero = 11,
   kTypeMismatch = 13,
+  kDeviceUnavailable = 68,  // the desktop portal or PipeWire refused or failed
+  kPermissionDenied = 70,   // the user refused the portal's dialog
   kPathFileAccessError = 75,
   kInvalidPropertyValue = 380,
 };

@@ -1,6 +1,8 @@
-// StretchBlt from the desktop into VIEW's image: the source square read
-// from the portal session's newest frames (black outside every monitor),
-// enlarged here, nearest neighbour, as GDI does it.
+// The GDI calls on Wayland. StretchBlt from the desktop into VIEW's image:
+// the source square read from the portal session's newest frames (black
+// outside every monitor), enlarged here, nearest neighbour, as GDI does it.
+// GetPixel on VIEW's device context: a pixel of VIEW's image, the one the
+// window shows, so the colour read is the one BOX frames.
 #include "platform/api.h"
 
 #include <algorithm>
@@ -72,6 +74,22 @@ std::int32_t StretchBlt(Handle hdc, std::int32_t x, std::int32_t y, std::int32_t
     }
   }
   return 1;
+}
+
+COLORREF GetPixel(Handle hdc, std::int32_t x, std::int32_t y) {
+  const wayland::NativeForm& n = wayland::Native();
+  if (hdc != wayland::kViewWindow || n.picture.empty() || x < 0 || y < 0 || x >= n.picture_width ||
+      y >= n.picture_height) {
+    return CLR_INVALID;
+  }
+  // A Cls not yet drawn over: the image is the button face it clears to.
+  const std::uint32_t pixel =
+      n.clear_pending
+          ? wayland::kButtonFace
+          : n.picture[static_cast<std::size_t>(y) * static_cast<std::size_t>(n.picture_width) +
+                      static_cast<std::size_t>(x)];
+  // 0x00RRGGBB to red in the low byte.
+  return (pixel >> 16 & 0xFFu) | (pixel & 0xFF00u) | (pixel & 0xFFu) << 16;
 }
 
 }  // namespace lorvex::api

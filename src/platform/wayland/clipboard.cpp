@@ -19,7 +19,7 @@
 
 #include "platform/wayland/connection.h"
 #include "platform/wayland/keyboard.h"
-#include "primary-selection-unstable-v1-client.h"
+#include "primary-selection-unstable-v1-client-protocol.h"
 
 namespace lorvex::wayland {
 namespace {

@@ -14,7 +14,7 @@
 
 #include "platform/wayland/clipboard.h"
 #include "platform/wayland/keyboard.h"
-#include "xdg-activation-v1-client.h"
+#include "xdg-activation-v1-client-protocol.h"
 
 namespace lorvex::wayland {
 namespace {
@@ -138,6 +138,25 @@ void DispatchPending() {
     std::_Exit(1);
   }
   RaiseKept();
+}
+
+int ReadEvents(std::vector<pollfd>& descriptors, int timeout_ms,
+               void (*add_others)(std::vector<pollfd>&)) {
+  wl_display* display = connection.display;
+  while (wl_display_prepare_read(display) != 0) DispatchPending();
+  wl_display_flush(display);
+  descriptors.assign(1, {wl_display_get_fd(display), POLLIN, 0});
+  if (add_others != nullptr) add_others(descriptors);
+  const int ready = poll(descriptors.data(), descriptors.size(), timeout_ms);
+  if (ready > 0 && (descriptors[0].revents & (POLLIN | POLLERR | POLLHUP)) != 0) {
+    wl_display_read_events(display);
+  } else {
+    wl_display_cancel_read(display);
+  }
+  if (ready <= 0) {
+    for (pollfd& d : descriptors) d.revents = 0;
+  }
+  return ready;
 }
 
 }  // namespace lorvex::wayland

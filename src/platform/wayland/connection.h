@@ -5,6 +5,7 @@
 
 #include "platform/api.h"  // before the system headers, as everywhere
 
+#include <poll.h>
 #include <wayland-client.h>
 
 #include <cstdint>
@@ -48,5 +49,13 @@ void KeepForLater(std::exception_ptr error);
 void RaiseKept();
 // Dispatches what has been read; a lost connection ends the program.
 void DispatchPending();
+// Reads what the compositor has sent, waiting at most `timeout_ms` (-1:
+// until something comes) for it or for any other descriptor: the pending
+// events are dispatched first, then `add_others` (when given) appends the
+// other descriptors after the connection's, descriptors[0]. Dispatches
+// nothing it read; returns poll's count, and clears every answer when it is
+// not positive.
+int ReadEvents(std::vector<pollfd>& descriptors, int timeout_ms,
+               void (*add_others)(std::vector<pollfd>&) = nullptr);
 
 }  // namespace lorvex::wayland

@@ -25,28 +25,20 @@ int tick_fd = -1;
 bool timer_armed = false;
 std::vector<pollfd> descriptors;  // made once; the portal's are added when it starts
 
+// The tick's timer, the key repeat, the portal's and the clipboard's
+// descriptors, after the compositor's: the indexes Ready takes.
+void AddOthers(std::vector<pollfd>& fds) {
+  fds.push_back({tick_fd, POLLIN, 0});
+  fds.push_back({KeyRepeatFd(), POLLIN, 0});
+  for (const int fd : RemoteDesktopFds()) fds.push_back({fd, POLLIN, 0});
+  for (const int fd : ClipboardWriteFds()) fds.push_back({fd, POLLOUT, 0});
+}
+
 // Reads whatever the compositor has sent, waiting at most `timeout_ms`
 // (-1: until something comes); returns the poll's answers in `descriptors`.
 void WaitAndRead(int timeout_ms) {
-  wl_display* display = W().display;
-  while (wl_display_prepare_read(display) != 0) DispatchPending();
-  wl_display_flush(display);
-  descriptors.resize(3);
-  descriptors[0] = {wl_display_get_fd(display), POLLIN, 0};
-  descriptors[1] = {tick_fd, POLLIN, 0};
-  descriptors[2] = {KeyRepeatFd(), POLLIN, 0};
-  for (const int fd : RemoteDesktopFds()) descriptors.push_back({fd, POLLIN, 0});
-  for (const int fd : ClipboardWriteFds()) descriptors.push_back({fd, POLLOUT, 0});
-  const int ready = poll(descriptors.data(), descriptors.size(), timeout_ms);
-  if (ready > 0 && (descriptors[0].revents & (POLLIN | POLLERR | POLLHUP)) != 0) {
-    wl_display_read_events(display);
-  } else {
-    wl_display_cancel_read(display);
-  }
+  ReadEvents(descriptors, timeout_ms, AddOthers);
   WriteClipboard();
-  if (ready <= 0) {
-    for (pollfd& d : descriptors) d.revents = 0;
-  }
   DispatchPending();
 }
 

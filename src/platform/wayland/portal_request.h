@@ -8,15 +8,15 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/runtime.h"
+
 namespace lorvex::wayland {
 
 // The portal's bus name and object path.
 inline constexpr const char* kPortalName = "org.freedesktop.portal.Desktop";
 inline constexpr const char* kPortalPath = "/org/freedesktop/portal/desktop";
 
-// Run-time error numbers of the portal session's reports.
-inline constexpr std::int32_t kDeviceUnavailable = 68;
-inline constexpr std::int32_t kPermissionDenied = 70;
+// The portal session's run-time error: kDeviceUnavailable or kPermissionDenied.
 [[noreturn]] void RaisePortalError(std::int32_t number, std::string what_failed);
 
 struct PortalResponse {

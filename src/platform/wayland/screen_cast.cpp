@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "platform/runtime.h"
+#include "platform/wayland/portal_request.h"
 
 // PipeWire's loop and core calls are macros built on GNU statement
 // expressions, which -Wpedantic flags under clang wherever they are used.
@@ -24,8 +25,6 @@
 
 namespace lorvex::wayland {
 namespace {
-
-constexpr std::int32_t kDeviceUnavailable = 68;
 
 // Room for the cursor's bitmap in the metadata. The compositor offers a size
 // for a large bitmap; a range that cannot hold it is never negotiated, and
@@ -270,16 +269,15 @@ void OpenStream(const StreamPlace& place) {
                             pw_properties_new(PW_KEY_MEDIA_TYPE, "Video", PW_KEY_MEDIA_CATEGORY,
                                               "Capture", PW_KEY_MEDIA_ROLE, "Screen", nullptr));
   if (s->stream == nullptr)
-    throw RuntimeError(kDeviceUnavailable, "Device unavailable",
-                       "PipeWire refused to open a screen-cast stream");
+    RaisePortalError(kDeviceUnavailable, "PipeWire refused to open a screen-cast stream");
   pw_stream_add_listener(s->stream, &s->listener, &kStreamEvents, s.get());
   PodBuilder pod;
   const spa_pod* format = EnumFormat(pod);
   const auto flags =
       static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS);
   if (pw_stream_connect(s->stream, PW_DIRECTION_INPUT, place.node, flags, &format, 1) < 0)
-    throw RuntimeError(
-        kDeviceUnavailable, "Device unavailable",
+    RaisePortalError(
+        kDeviceUnavailable,
         "PipeWire refused to connect the screen-cast stream of node " + NumberToText(place.node));
   casts.streams.push_back(std::move(s));
 }
@@ -334,11 +332,10 @@ void WaitForFirstFrames() {
     pw_loop_iterate(casts.loop, 100);
   if (!casts.ended.empty() || !waiting(true)) return;
   DisconnectScreenCast();
-  throw RuntimeError(kDeviceUnavailable, "Device unavailable",
-                     "The shared screen sent no picture within " +
-                         NumberToText(kFirstFrameSeconds) +
-                         " seconds; check that PipeWire and its session manager (WirePlumber) "
-                         "run in this session (systemctl --user status pipewire wireplumber)");
+  RaisePortalError(kDeviceUnavailable,
+                   "The shared screen sent no picture within " + NumberToText(kFirstFrameSeconds) +
+                       " seconds; check that PipeWire and its session manager (WirePlumber) "
+                       "run in this session (systemctl --user status pipewire wireplumber)");
 }
 
 }  // namespace
@@ -353,9 +350,9 @@ void ConnectScreenCast(int pipewire_fd, const std::vector<StreamPlace>& places) 
     close(pipewire_fd);
   if (casts.core == nullptr) {
     DisconnectScreenCast();
-    throw RuntimeError(kDeviceUnavailable, "Device unavailable",
-                       "Lorvex could not connect to PipeWire through the desktop portal; check "
-                       "that PipeWire runs in this session (systemctl --user status pipewire)");
+    RaisePortalError(kDeviceUnavailable,
+                     "Lorvex could not connect to PipeWire through the desktop portal; check "
+                     "that PipeWire runs in this session (systemctl --user status pipewire)");
   }
   pw_core_add_listener(casts.core, &casts.core_listener, &kCoreEvents, nullptr);
   pw_loop_enter(casts.loop);

@@ -17,7 +17,7 @@ RECT Span(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t heigh
 }
 
 bool ReachesBeyondTheScreen(HDC source, const RECT& from) {
-  if (source == nullptr || source != win32::native().desktop_dc) return false;
+  if (source == nullptr || source != win32::Native().desktop_dc) return false;
   const int left = ::GetSystemMetrics(SM_XVIRTUALSCREEN);
   const int top = ::GetSystemMetrics(SM_YVIRTUALSCREEN);
   const int right = left + ::GetSystemMetrics(SM_CXVIRTUALSCREEN);
@@ -30,7 +30,7 @@ bool ReachesBeyondTheScreen(HDC source, const RECT& from) {
 std::int32_t StretchBlt(Handle hdc, std::int32_t x, std::int32_t y, std::int32_t nWidth,
                         std::int32_t nHeight, Handle hSrcDC, std::int32_t xSrc, std::int32_t ySrc,
                         std::int32_t nSrcWidth, std::int32_t nSrcHeight, std::int32_t dwRop) {
-  win32::Native& n = win32::native();
+  win32::NativeForm& n = win32::Native();
   const RECT to = Span(x, y, nWidth, nHeight);
   const bool into_image = Dc(hdc) == n.image_dc && n.image_dc != nullptr;
   if (into_image) win32::ClearAround(n, to);

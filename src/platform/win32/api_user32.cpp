@@ -16,7 +16,7 @@ Handle GetDC(Handle hWnd) {
   // The whole screen, windows included: the desktop window's own DC may clip
   // away the windows above it (Wine does), GetDC(NULL) never does.
   const HDC screen = ::GetDC(nullptr);
-  win32::native().desktop_dc = screen;
+  win32::Native().desktop_dc = screen;
   return reinterpret_cast<Handle>(screen);
 }
 

@@ -23,7 +23,7 @@ bool after_menu = false;  // a menu the click opened has the keys
 Clock::time_point armed_until{};
 
 bool IsOurs(HWND window) {
-  const Native& n = native();
+  const NativeForm& n = Native();
   return window != nullptr && (window == n.form_window || window == n.view_window);
 }
 
@@ -36,7 +36,7 @@ bool MenuOpen(HWND foreground) {
 }
 
 void BringBack() {
-  const Native& n = native();
+  const NativeForm& n = Native();
   if (n.form_window == nullptr) return;
   ::SetForegroundWindow(n.form_window);
   ::SetFocus(n.view_window);

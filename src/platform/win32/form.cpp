@@ -14,14 +14,14 @@
 namespace lorvex::win32 {
 namespace {
 
-bool IsOurs(const Native& n, HWND window) {
+bool IsOurs(const NativeForm& n, HWND window) {
   return window != nullptr && (window == n.form_window || window == n.view_window);
 }
 
-void SizeFormWindow(const Native& n, UINT dpi, bool refuse_too_large);
+void SizeFormWindow(const NativeForm& n, UINT dpi, bool refuse_too_large);
 
 LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  Native& n = native();
+  NativeForm& n = Native();
   switch (message) {
     case WM_TIMER:
       if (wparam == kTimerId) OnTimer(n);
@@ -125,7 +125,7 @@ int ClampedPixels(double pixels) {
 
 // The outer size whose client area is the form's, with the frame and caption
 // the window has at `dpi`.
-SIZE OuterSize(const Native& n, UINT dpi) {
+SIZE OuterSize(const NativeForm& n, UINT dpi) {
   RECT rect{0, 0, ClampedPixels(n.form->ClientWidth()), ClampedPixels(n.form->ClientHeight())};
   const auto style = static_cast<DWORD>(::GetWindowLongA(n.form_window, GWL_STYLE));
   const auto ex_style = static_cast<DWORD>(::GetWindowLongA(n.form_window, GWL_EXSTYLE));
@@ -140,7 +140,7 @@ SIZE OuterSize(const Native& n, UINT dpi) {
 // Sizes the window around its client area; a size beyond what a window can
 // take raises the error only where asked (a property assignment), never in
 // a window procedure.
-void SizeFormWindow(const Native& n, UINT dpi, bool refuse_too_large) {
+void SizeFormWindow(const NativeForm& n, UINT dpi, bool refuse_too_large) {
   if (n.form_window == nullptr || n.form == nullptr) return;
   const SIZE outer = OuterSize(n, dpi);
   if (refuse_too_large) RequireWindowSide(outer.cx, outer.cy);
@@ -150,13 +150,13 @@ void SizeFormWindow(const Native& n, UINT dpi, bool refuse_too_large) {
 
 }  // namespace
 
-Native& native() {
-  static Native n;
+NativeForm& Native() {
+  static NativeForm n;
   return n;
 }
 
 void KeysLeaveWith(HWND new_focus) {
-  if (!IsOurs(native(), new_focus)) key_latches().Clear();
+  if (!IsOurs(Native(), new_focus)) key_latches().Clear();
 }
 
 void RegisterWindowClasses(HINSTANCE instance) {
@@ -195,10 +195,10 @@ void RegisterWindowClasses(HINSTANCE instance) {
 
 namespace lorvex::backend {
 
-using win32::native;
+using win32::Native;
 
 void CreateNativeForm(Form& form, const WindowDefinition& definition) {
-  win32::Native& n = native();
+  win32::NativeForm& n = Native();
   n.form = &form;
   // Made at the client size, then sized around it once the window's own DPI
   // and style are known.
@@ -214,27 +214,27 @@ void CreateNativeForm(Form& form, const WindowDefinition& definition) {
 }
 
 void FormSizeChanged(Form&) {
-  const win32::Native& n = native();
+  const win32::NativeForm& n = Native();
   if (n.form_window == nullptr) return;
   win32::SizeFormWindow(n, win32::WindowDpi(n.form_window), true);
 }
 
 void FormCaptionChanged(Form& form) {
-  const win32::Native& n = native();
+  const win32::NativeForm& n = Native();
   if (n.form_window != nullptr) ::SetWindowTextA(n.form_window, form.Caption().c_str());
 }
 
-Handle FormHwnd(const Form&) { return reinterpret_cast<Handle>(native().form_window); }
+Handle FormHwnd(const Form&) { return reinterpret_cast<Handle>(Native().form_window); }
 
 void ShowForm(Form&) {
-  const HWND window = native().form_window;
+  const HWND window = Native().form_window;
   if (window == nullptr) return;
   ::ShowWindow(window, SW_SHOW);
   ::UpdateWindow(window);
 }
 
 void TimerChanged(Timer& timer) {
-  const HWND window = native().form_window;
+  const HWND window = Native().form_window;
   if (window == nullptr) return;
   if (timer.Enabled()) {
     ::SetTimer(window, win32::kTimerId, static_cast<UINT>(timer.Interval()), nullptr);
@@ -248,7 +248,7 @@ void TimerChanged(Timer& timer) {
 namespace lorvex {
 
 void Unload(Form&) {
-  const HWND window = win32::native().form_window;
+  const HWND window = win32::Native().form_window;
   if (window != nullptr) ::DestroyWindow(window);
 }
 

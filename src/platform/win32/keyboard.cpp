@@ -17,7 +17,7 @@ std::array<bool, kKeyboardStateSize> latched_only{};
 
 bool WindowHasFocus() {
   const HWND focus = ::GetFocus();
-  const win32::Native& n = win32::native();
+  const win32::NativeForm& n = win32::Native();
   return focus != nullptr && (focus == n.form_window || focus == n.view_window);
 }
 

@@ -39,7 +39,7 @@ void PreviewMessage(const MSG& message) {
   }
 }
 
-void OnTimer(Native& n) {
+void OnTimer(NativeForm& n) {
   // A timer message dispatched by the pump inside a tick, or while the error
   // report is up, runs nothing.
   if (n.in_tick || n.ending || n.form == nullptr) return;

@@ -23,7 +23,7 @@ inline constexpr UINT_PTR kTimerId = 1;
 inline constexpr wchar_t kFormClassW[] = L"LorvexForm";
 inline constexpr char kPictureBoxClass[] = "LorvexPictureBox";
 
-struct Native {
+struct NativeForm {
   Form* form = nullptr;  // the toolkit's object, once CreateNativeForm ran
   HWND form_window = nullptr;
   HWND view_window = nullptr;
@@ -42,22 +42,22 @@ struct Native {
   bool ending = false;  // the error report is up: no more ticks
 };
 
-Native& native();
+NativeForm& Native();
 
 // Registers the form's and the picture box's window classes.
 void RegisterWindowClasses(HINSTANCE instance);
 LRESULT CALLBACK PictureBoxProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 
 // Makes VIEW's child window and image, or moves and resizes them.
-void CreatePictureBox(Native& n, const PictureBox& view);
-void PlacePictureBox(Native& n, const PictureBox& view);
+void CreatePictureBox(NativeForm& n, const PictureBox& view);
+void PlacePictureBox(NativeForm& n, const PictureBox& view);
 // Does a pending Cls on the image outside `covered` (image coordinates).
-void ClearAround(Native& n, const RECT& covered);
+void ClearAround(NativeForm& n, const RECT& covered);
 
 // Sees every message taken from the queue before it is dispatched (key
 // latches), and runs a tick on the timer's message.
 void PreviewMessage(const MSG& message);
-void OnTimer(Native& n);
+void OnTimer(NativeForm& n);
 
 // The focus went to `new_focus`: unless that is one of ours, the keys are up.
 void KeysLeaveWith(HWND new_focus);

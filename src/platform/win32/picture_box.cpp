@@ -30,14 +30,14 @@ void RefuseTooLarge(const PictureBox& view) {
   }
 }
 
-void ClearImage(const Native& n) {
+void ClearImage(const NativeForm& n) {
   const RECT all{0, 0, n.image_width, n.image_height};
   ::FillRect(n.image_dc, &all, ::GetSysColorBrush(COLOR_BTNFACE));
 }
 
 // A new image only when the inner size changes, never per tick. A DIB
 // section needs at least one pixel; an empty inner area keeps a 1 x 1 one.
-void SizeImage(Native& n, int width, int height) {
+void SizeImage(NativeForm& n, int width, int height) {
   if (n.image != nullptr && width == n.image_width && height == n.image_height) return;
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof info.bmiHeader;
@@ -60,7 +60,7 @@ void SizeImage(Native& n, int width, int height) {
   ClearImage(n);
 }
 
-void FreeImage(Native& n) {
+void FreeImage(NativeForm& n) {
   if (n.image_dc == nullptr) return;
   ::SelectObject(n.image_dc, n.first_bitmap);
   if (n.image != nullptr) ::DeleteObject(n.image);
@@ -85,7 +85,7 @@ void DrawShape(HDC dc, const Shape& box, RECT& drawn) {
   ::FrameRect(dc, &bounds, static_cast<HBRUSH>(::GetStockObject(DC_BRUSH)));
 }
 
-void Paint(HWND window, Native& n) {
+void Paint(HWND window, NativeForm& n) {
   PAINTSTRUCT paint;
   const HDC dc = ::BeginPaint(window, &paint);
   ::BitBlt(dc, 0, 0, n.image_width, n.image_height, n.image_dc, 0, 0, SRCCOPY);
@@ -105,7 +105,7 @@ void Paint(HWND window, Native& n) {
 }  // namespace
 
 LRESULT CALLBACK PictureBoxProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  Native& n = native();
+  NativeForm& n = Native();
   switch (message) {
     case WM_PAINT:
       Paint(window, n);
@@ -128,7 +128,7 @@ LRESULT CALLBACK PictureBoxProc(HWND window, UINT message, WPARAM wparam, LPARAM
   return ::DefWindowProcA(window, message, wparam, lparam);
 }
 
-void CreatePictureBox(Native& n, const PictureBox& view) {
+void CreatePictureBox(NativeForm& n, const PictureBox& view) {
   RefuseTooLarge(view);
   n.view_window = ::CreateWindowExA(WS_EX_CLIENTEDGE, kPictureBoxClass, "",
                                     WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, Pixels(view.Left()),
@@ -143,7 +143,7 @@ void CreatePictureBox(Native& n, const PictureBox& view) {
   SizeImage(n, Pixels(view.ScaleWidth()), Pixels(view.ScaleHeight()));
 }
 
-void ClearAround(Native& n, const RECT& covered) {
+void ClearAround(NativeForm& n, const RECT& covered) {
   if (!n.clear_pending) return;
   n.clear_pending = false;
   const HBRUSH grey = ::GetSysColorBrush(COLOR_BTNFACE);
@@ -157,7 +157,7 @@ void ClearAround(Native& n, const RECT& covered) {
   }
 }
 
-void PlacePictureBox(Native& n, const PictureBox& view) {
+void PlacePictureBox(NativeForm& n, const PictureBox& view) {
   if (n.view_window == nullptr) return;
   RefuseTooLarge(view);
   SizeImage(n, Pixels(view.ScaleWidth()), Pixels(view.ScaleHeight()));
@@ -169,15 +169,15 @@ void PlacePictureBox(Native& n, const PictureBox& view) {
 
 namespace lorvex::backend {
 
-using win32::native;
+using win32::Native;
 
-void PictureBoxChanged(PictureBox& view) { win32::PlacePictureBox(native(), view); }
+void PictureBoxChanged(PictureBox& view) { win32::PlacePictureBox(Native(), view); }
 
 void ShapeChanged(Shape& box) {
   // BOX is drawn over the image at every paint: repaint where it was and
   // where it is now (all the pixels a new place or colour changes) when the
   // window next paints.
-  win32::Native& n = native();
+  win32::NativeForm& n = Native();
   if (n.view_window == nullptr) return;
   const RECT now = win32::ShapeBounds(box);
   RECT both{};
@@ -185,20 +185,20 @@ void ShapeChanged(Shape& box) {
   if (!::IsRectEmpty(&both)) ::InvalidateRect(n.view_window, &both, FALSE);
 }
 
-Handle PictureBoxHdc(const PictureBox&) { return reinterpret_cast<Handle>(native().image_dc); }
+Handle PictureBoxHdc(const PictureBox&) { return reinterpret_cast<Handle>(Native().image_dc); }
 
-Handle PictureBoxHwnd(const PictureBox&) { return reinterpret_cast<Handle>(native().view_window); }
+Handle PictureBoxHwnd(const PictureBox&) { return reinterpret_cast<Handle>(Native().view_window); }
 
 void PictureBoxCls(PictureBox&) {
-  if (native().image_dc != nullptr) native().clear_pending = true;
+  if (Native().image_dc != nullptr) Native().clear_pending = true;
 }
 
 void PictureBoxRefresh(PictureBox&) {
-  if (native().clear_pending) {
-    win32::ClearImage(native());
-    native().clear_pending = false;
+  if (Native().clear_pending) {
+    win32::ClearImage(Native());
+    Native().clear_pending = false;
   }
-  const HWND window = native().view_window;
+  const HWND window = Native().view_window;
   if (window == nullptr) return;
   ::InvalidateRect(window, nullptr, FALSE);
   ::UpdateWindow(window);

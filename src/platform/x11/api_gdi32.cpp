@@ -1,6 +1,9 @@
-// StretchBlt from the desktop into VIEW's image: the on-screen part of the
-// source square is read in one request (MIT-SHM, or GetImage without it),
-// the rest is black, and the enlargement is done here, nearest neighbour.
+// The GDI calls on X11. StretchBlt from the desktop into VIEW's image: the
+// on-screen part of the source square is read in one request (MIT-SHM, or
+// GetImage without it), the rest is black, and the enlargement is done here,
+// nearest neighbour. GetPixel on VIEW's device context: a pixel of VIEW's
+// image, which holds the screen's pixels as read, so the screen's visual
+// tells its colour.
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 
@@ -151,6 +154,15 @@ bool SameAsLastRead(long pitch, std::int64_t height, bool same_square) {
   return same;
 }
 
+// One channel of a pixel, scaled to 0 to 255.
+unsigned Channel(unsigned long pixel, unsigned long mask) {
+  if (mask == 0) return 0;
+  int shift = 0;
+  while (((mask >> shift) & 1) == 0) ++shift;
+  const unsigned long max = mask >> shift;
+  return static_cast<unsigned>(((pixel & mask) >> shift) * 255 / max);
+}
+
 }  // namespace
 }  // namespace lorvex::x11
 
@@ -218,6 +230,19 @@ std::int32_t StretchBlt(Handle hdc, std::int32_t x, std::int32_t y, std::int32_t
   native.holds_stretch = true;
   x11::last_stretch = key;
   return 1;
+}
+
+COLORREF GetPixel(Handle hdc, std::int32_t x, std::int32_t y) {
+  x11::NativeForm& n = x11::Native();
+  const x11::Image& picture = n.picture;
+  if (hdc != static_cast<Handle>(n.view) || picture.empty() || x < 0 || y < 0 ||
+      x >= picture.width() || y >= picture.height()) {
+    return CLR_INVALID;
+  }
+  const unsigned long pixel = XGetPixel(picture.get(), x, y);
+  const Visual* v = x11::X().visual;
+  return x11::Channel(pixel, v->red_mask) | x11::Channel(pixel, v->green_mask) << 8 |
+         x11::Channel(pixel, v->blue_mask) << 16;
 }
 
 }  // namespace lorvex::api

@@ -210,7 +210,7 @@ void SelectionCleared(const XSelectionClearEvent& event) {
   if (event.selection == XA_PRIMARY) s.owns_primary = false;
 }
 
-void HandClipboardToManager() {
+void HandClipboardOver() {
   Selections& s = selections;
   Display* d = X().display;
   if (d == nullptr || s.window == 0 || !s.owns_clipboard) return;

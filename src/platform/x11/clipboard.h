@@ -13,6 +13,6 @@ void SelectionCleared(const XSelectionClearEvent& event);
 // At the program's end: a clipboard manager running (the freedesktop
 // convention, SAVE_TARGETS) is asked to keep the copied text; the selection
 // is served until it has, or has given up.
-void HandClipboardToManager();
+void HandClipboardOver();
 
 }  // namespace lorvex::x11

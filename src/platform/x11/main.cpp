@@ -53,6 +53,6 @@ int main(int argc, char** argv) {
   const int status = lorvex::RunStartUpObject();
   WaitForButtonsUp();
   // A copied text outlives the program where a clipboard manager keeps it.
-  lorvex::x11::HandClipboardToManager();
+  lorvex::x11::HandClipboardOver();
   return status;
 }

@@ -29,12 +29,17 @@ bool IsOurs(Window window) {
   return window != 0 && (window == n.top || window == n.view);
 }
 
-void FocusLeft() {
-  // Focus moving between the window and VIEW is no loss of focus.
+// The focus went to `new_focus`: unless that is one of ours, the keys are up
+// (focus moving between the window and VIEW is no loss of focus).
+void KeysLeaveWith(Window new_focus) {
+  if (!IsOurs(new_focus)) ClearKeys();
+}
+
+Window FocusedWindow() {
   Window focus = 0;
   int revert = 0;
   XGetInputFocus(X().display, &focus, &revert);
-  if (!IsOurs(focus)) ClearKeys();
+  return focus;
 }
 
 void Dispatch(XEvent& event) {
@@ -46,7 +51,7 @@ void Dispatch(XEvent& event) {
       break;
     case FocusOut:
       if (!IsOurs(event.xfocus.window)) break;
-      if (event.xfocus.mode != NotifyGrab) FocusLeft();
+      if (event.xfocus.mode != NotifyGrab) KeysLeaveWith(FocusedWindow());
       FocusChanged(event.xfocus);
       break;
     case Expose:
