@@ -14,7 +14,7 @@
 #include "platform/api.h"
 #include "platform/x11/native_form.h"
 #include "platform/x11/screen_changes.h"
-#include "platform/x11/stretch.h"
+#include "platform/stretch.h"
 
 namespace lorvex::x11 {
 namespace {

@@ -1,6 +1,6 @@
 // Nearest neighbour: destination pixel i of an extent d shows source pixel
 // i * s / d of an extent s, counted from the far edge when mirrored.
-#include "platform/x11/stretch.h"
+#include "platform/stretch.h"
 
 #include <algorithm>
 #include <cstdlib>

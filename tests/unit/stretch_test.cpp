@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "platform/x11/stretch.h"
+#include "platform/stretch.h"
 
 namespace lorvex::x11 {
 namespace {
