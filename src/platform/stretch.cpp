@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-namespace lorvex::x11 {
+namespace lorvex {
 
 void AxisMap::Update(std::int64_t dest_origin, std::int64_t dest_extent, std::int64_t source_extent,
                      int visible) {
@@ -25,4 +25,4 @@ void AxisMap::Update(std::int64_t dest_origin, std::int64_t dest_extent, std::in
   }
 }
 
-}  // namespace lorvex::x11
+}  // namespace lorvex

@@ -1,12 +1,12 @@
-// Nearest-neighbour stretching as GDI's StretchBlt does it, on plain pixel
-// rows: the part of the mapping that needs no X server, kept apart so it
-// reads on its own.
+// Nearest-neighbour stretching as GDI's StretchBlt does it, along one axis:
+// which source pixel each destination pixel shows. Free of any system, for
+// the backends that enlarge the picture themselves (X11, Wayland).
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-namespace lorvex::x11 {
+namespace lorvex {
 
 // For each destination pixel along one axis, which source pixel it shows.
 // A destination and source extent of opposite signs mirror, as in GDI.
@@ -29,4 +29,4 @@ class AxisMap {
   std::vector<std::int64_t> offsets_;
 };
 
-}  // namespace lorvex::x11
+}  // namespace lorvex

@@ -1,4 +1,4 @@
-// The X11 backend's nearest-neighbour mapping on its own: which source pixel
+// The nearest-neighbour mapping of the Linux backends' StretchBlt: which source pixel
 // each destination pixel shows, for enlargement, reduction, mirroring (the
 // extents' signs, as in GDI) and a destination larger than the image.
 #include <gtest/gtest.h>
@@ -7,7 +7,7 @@
 
 #include "platform/stretch.h"
 
-namespace lorvex::x11 {
+namespace lorvex {
 namespace {
 
 struct AxisCase {
@@ -18,7 +18,7 @@ struct AxisCase {
   std::vector<std::int64_t> offsets;  // for first .. last - 1
 };
 
-TEST(X11Stretch, AxisMapsDestinationPixelsToSourcePixels) {
+TEST(Stretch, AxisMapsDestinationPixelsToSourcePixels) {
   const AxisCase cases[] = {
       {"enlarged 3 times", 0, 9, 3, 9, 0, 9, {0, 0, 0, 1, 1, 1, 2, 2, 2}},
       {"one to one", 0, 4, 4, 4, 0, 4, {0, 1, 2, 3}},
@@ -42,7 +42,7 @@ TEST(X11Stretch, AxisMapsDestinationPixelsToSourcePixels) {
   }
 }
 
-TEST(X11Stretch, AxisMapFollowsAChangedMapping) {
+TEST(Stretch, AxisMapFollowsAChangedMapping) {
   AxisMap map;
   map.Update(0, 4, 2, 4);
   map.Update(0, 4, 4, 4);  // a new source extent takes effect, not the cached one
@@ -52,4 +52,4 @@ TEST(X11Stretch, AxisMapFollowsAChangedMapping) {
 }
 
 }  // namespace
-}  // namespace lorvex::x11
+}  // namespace lorvex

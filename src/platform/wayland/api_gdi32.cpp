@@ -9,23 +9,18 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/stretch.h"
+#include "platform/system_colours.h"
 #include "platform/wayland/native_form.h"
 #include "platform/wayland/remote_desktop.h"
 
 namespace lorvex::wayland {
 namespace {
 
-constexpr std::uint32_t kButtonFace = 0xF0F0F0;
-
 // The source square as last read; grows only with the square.
 std::vector<std::uint32_t> source;
-
-// The source offset of destination pixel i of an extent d over a source
-// extent s, counted from the far edge when the two are of opposite signs.
-std::int64_t SourceOffset(std::int64_t i, std::int64_t d, std::int64_t s) {
-  const std::int64_t step = i * std::llabs(s) / std::llabs(d);
-  return (d < 0) != (s < 0) ? std::llabs(s) - 1 - step : step;
-}
+// Which source pixel each of VIEW's columns and rows shows.
+AxisMap columns, rows;
 
 }  // namespace
 }  // namespace lorvex::wayland
@@ -57,20 +52,13 @@ std::int32_t StretchBlt(Handle hdc, std::int32_t x, std::int32_t y, std::int32_t
     std::fill(native.picture.begin(), native.picture.end(), kButtonFace);
     native.clear_pending = false;
   }
-  const std::int64_t low_x = std::min<std::int64_t>(x, std::int64_t{x} + nWidth);
-  const std::int64_t low_y = std::min<std::int64_t>(y, std::int64_t{y} + nHeight);
-  const std::int64_t first_column = std::max<std::int64_t>(low_x, 0);
-  const std::int64_t last_column =
-      std::min<std::int64_t>(low_x + std::llabs(nWidth), native.picture_width);
-  const std::int64_t first_row = std::max<std::int64_t>(low_y, 0);
-  const std::int64_t last_row =
-      std::min<std::int64_t>(low_y + std::llabs(nHeight), native.picture_height);
-  for (std::int64_t row = first_row; row < last_row; ++row) {
-    const std::int64_t from_y = SourceOffset(row - low_y, nHeight, nSrcHeight);
-    const std::uint32_t* from = source.data() + from_y * source_width;
-    std::uint32_t* to = native.picture.data() + row * native.picture_width;
-    for (std::int64_t column = first_column; column < last_column; ++column) {
-      to[column] = from[SourceOffset(column - low_x, nWidth, nSrcWidth)];
+  columns.Update(x, nWidth, nSrcWidth, native.picture_width);
+  rows.Update(y, nHeight, nSrcHeight, native.picture_height);
+  for (int row = rows.first(); row < rows.last(); ++row) {
+    const std::uint32_t* from = source.data() + rows.SourceOffset(row) * source_width;
+    std::uint32_t* to = native.picture.data() + std::int64_t{row} * native.picture_width;
+    for (int column = columns.first(); column < columns.last(); ++column) {
+      to[column] = from[columns.SourceOffset(column)];
     }
   }
   return 1;
@@ -85,7 +73,7 @@ COLORREF GetPixel(Handle hdc, std::int32_t x, std::int32_t y) {
   // A Cls not yet drawn over: the image is the button face it clears to.
   const std::uint32_t pixel =
       n.clear_pending
-          ? wayland::kButtonFace
+          ? kButtonFace
           : n.picture[static_cast<std::size_t>(y) * static_cast<std::size_t>(n.picture_width) +
                       static_cast<std::size_t>(x)];
   // 0x00RRGGBB to red in the low byte.

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/utf16.h"
 #include "platform/wayland/connection.h"
 #include "platform/wayland/keyboard.h"
 #include "primary-selection-unstable-v1-client-protocol.h"
@@ -50,36 +51,6 @@ struct Clipboard {
 };
 
 Clipboard clipboard;
-
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
-std::string Utf8(const char16_t* text) {
-  std::string out;
-  for (const char16_t* p = text; *p != 0; ++p) {
-    char32_t c = *p;
-    if (c >= 0xD800 && c < 0xDC00 && p[1] >= 0xDC00 && p[1] < 0xE000) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<char32_t>(*++p) - 0xDC00);
-    }
-    AppendUtf8(out, c);
-  }
-  return out;
-}
 
 // Writes what the pipe takes now; true when the transfer is over (all
 // written, or the reader gone).
@@ -270,7 +241,7 @@ std::int32_t EmptyClipboard() { return clipboard.open ? 1 : 0; }
 Handle SetClipboardData(std::uint32_t uFormat, const char16_t* text) {
   if (!clipboard.open || uFormat != CF_UNICODETEXT || text == nullptr) return 0;
   // Transfers under way finish with the text they began with.
-  clipboard.text = wayland::Utf8(text);
+  clipboard.text = Utf8FromUtf16(text);
   return wayland::TakeSelections(wayland::LastKeyPressSerial()) ? 1 : 0;
 }
 

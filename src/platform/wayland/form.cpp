@@ -1,6 +1,7 @@
 // frmMain's toplevel: made by libdecor (client-side frame on compositors
 // that draw none, the compositor's own where it offers xdg-decoration),
 // sized around the client area in physical pixels at the outputs' scale.
+#include "platform/system_colours.h"
 #include "platform/wayland/native_form.h"
 
 #include <libdecor.h>
@@ -164,7 +165,7 @@ void EnsurePicture() {
   try {
     native.picture.assign(static_cast<std::size_t>(native.picture_width) *
                               static_cast<std::size_t>(native.picture_height),
-                          0xF0F0F0);
+                          kButtonFace);
   } catch (const std::bad_alloc&) {
     native.picture_width = native.picture_height = 0;
     native.picture.clear();

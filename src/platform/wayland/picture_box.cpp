@@ -7,6 +7,7 @@
 #include <cstddef>
 
 #include "platform/backend.h"
+#include "platform/system_colours.h"
 #include "platform/wayland/connection.h"
 #include "platform/wayland/native_form.h"
 
@@ -14,11 +15,6 @@ namespace lorvex::wayland {
 namespace {
 
 constexpr int kBorder = 2;
-constexpr std::uint32_t kButtonFace = 0xF0F0F0;
-// The sunken edge: shadow and dark shadow above and left, highlight and
-// light below and right.
-constexpr std::uint32_t kShadow = 0xA0A0A0, kDarkShadow = 0x696969, kHighlight = 0xFFFFFF,
-                        kLight = 0xE3E3E3;
 
 int Round(float value) { return static_cast<int>(std::lrint(static_cast<double>(value))); }
 
@@ -48,14 +44,14 @@ struct Canvas {
 
 void DrawBorder(const Canvas& c, int x, int y, int width, int height) {
   const int r = x + width - 1, b = y + height - 1;
-  c.Fill(x, y, width - 1, 1, kShadow);
-  c.Fill(x, y, 1, height - 1, kShadow);
-  c.Fill(x, b, width, 1, kHighlight);
-  c.Fill(r, y, 1, height, kHighlight);
-  c.Fill(x + 1, y + 1, width - 3, 1, kDarkShadow);
-  c.Fill(x + 1, y + 1, 1, height - 3, kDarkShadow);
-  c.Fill(x + 1, b - 1, width - 2, 1, kLight);
-  c.Fill(r - 1, y + 1, 1, height - 2, kLight);
+  c.Fill(x, y, width - 1, 1, kButtonShadow);
+  c.Fill(x, y, 1, height - 1, kButtonShadow);
+  c.Fill(x, b, width, 1, kButtonHighlight);
+  c.Fill(r, y, 1, height, kButtonHighlight);
+  c.Fill(x + 1, y + 1, width - 3, 1, kButtonDarkShadow);
+  c.Fill(x + 1, y + 1, 1, height - 3, kButtonDarkShadow);
+  c.Fill(x + 1, b - 1, width - 2, 1, kButtonLight);
+  c.Fill(r - 1, y + 1, 1, height - 2, kButtonLight);
 }
 
 // The image inside VIEW at (x, y), clipped to VIEW's inside and the buffer.

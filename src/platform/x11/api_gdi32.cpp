@@ -12,14 +12,13 @@
 #include <vector>
 
 #include "platform/api.h"
+#include "platform/stretch.h"
+#include "platform/system_colours.h"
 #include "platform/x11/native_form.h"
 #include "platform/x11/screen_changes.h"
-#include "platform/stretch.h"
 
 namespace lorvex::x11 {
 namespace {
-
-constexpr std::int32_t kButtonFace = 0xF0F0F0;
 
 struct Capture {
   Image image;  // sized for the largest on-screen part asked so far

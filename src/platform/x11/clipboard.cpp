@@ -8,6 +8,7 @@
 #include <chrono>
 #include <string>
 
+#include "platform/utf16.h"
 #include "platform/x11/connection.h"
 
 namespace lorvex::x11 {
@@ -61,39 +62,19 @@ Time ServerTime() {
   return event.xproperty.time;
 }
 
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 void SetText(const char16_t* text) {
   Selections& s = selections;
-  s.utf8.clear();
+  s.utf8 = Utf8FromUtf16(text);
+  // ISO 8859-1 holds the text when every unit is below 0x100 (a surrogate
+  // never is).
   s.latin1.clear();
-  bool fits_latin1 = true;
   for (const char16_t* p = text; *p != 0; ++p) {
-    char32_t c = *p;
-    if (c >= 0xD800 && c < 0xDC00 && p[1] >= 0xDC00 && p[1] < 0xE000) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<char32_t>(*++p) - 0xDC00);
+    if (*p > 0xFF) {
+      s.latin1.clear();
+      break;
     }
-    AppendUtf8(s.utf8, c);
-    if (c > 0xFF) fits_latin1 = false;
-    s.latin1 += static_cast<char>(c & 0xFF);
+    s.latin1 += static_cast<char>(*p);
   }
-  if (!fits_latin1) s.latin1.clear();
 }
 
 bool Owns(Atom selection) {

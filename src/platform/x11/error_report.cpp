@@ -15,6 +15,7 @@
 #include "platform/backend.h"
 #include "platform/report_text.h"
 #include "platform/runtime.h"
+#include "platform/system_colours.h"
 #include "platform/x11/dialog_font.h"
 #include "platform/x11/native_form.h"
 
@@ -114,7 +115,7 @@ bool OpenDialog(Dialog& dialog, const std::string& report) {
   dialog.lines = DialogLines(report, *dialog.font);
   Layout(dialog);
   XSetWindowAttributes attributes{};
-  attributes.background_pixel = PixelOf(0xF0F0F0);
+  attributes.background_pixel = PixelOf(kButtonFace);
   attributes.event_mask =
       ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask;
   dialog.window =

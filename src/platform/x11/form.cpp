@@ -5,6 +5,7 @@
 
 #include "platform/backend.h"
 #include "platform/runtime.h"
+#include "platform/system_colours.h"
 #include "platform/x11/native_form.h"
 
 namespace lorvex::x11 {
@@ -14,7 +15,6 @@ NativeForm native;
 
 // The largest window side the X protocol's signed coordinates can address.
 constexpr long long kMaxWindowSide = 32767;
-constexpr unsigned long kButtonFace = 0xF0F0F0;
 
 long long PixelsFromPosition(float value) { return std::llrint(static_cast<double>(value)); }
 
@@ -72,7 +72,7 @@ void EnsurePicture() {
   native.holds_stretch = false;
   native.picture_shown = false;
   if (!native.picture.Create(width, height)) RaiseTooLarge("VIEW's image", width, height);
-  native.picture.Fill(kButtonFace);
+  native.picture.Fill(x11::PixelOf(kButtonFace));
 }
 
 void UnloadNative() {
@@ -95,7 +95,7 @@ void CreateNativeForm(Form& form, const WindowDefinition&) {
   x11::Connection& c = X();
   native.form = &form;
   XSetWindowAttributes attributes{};
-  attributes.background_pixel = x11::PixelOf(0xF0F0F0);
+  attributes.background_pixel = x11::PixelOf(kButtonFace);
   attributes.event_mask =
       ExposureMask | KeyPressMask | KeyReleaseMask | FocusChangeMask | StructureNotifyMask;
   native.top = XCreateWindow(c.display, c.root, 0, 0, 1, 1, 0, c.depth, InputOutput, c.visual,

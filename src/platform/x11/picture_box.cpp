@@ -4,17 +4,13 @@
 #include <cmath>
 
 #include "platform/backend.h"
+#include "platform/system_colours.h"
 #include "platform/x11/native_form.h"
 
 namespace lorvex::x11 {
 namespace {
 
 constexpr int kBorder = 2;
-constexpr std::int32_t kButtonFace = 0xF0F0F0;
-// The sunken edge: shadow and dark shadow above and left, highlight and
-// light below and right.
-constexpr std::int32_t kShadow = 0xA0A0A0, kDarkShadow = 0x696969, kHighlight = 0xFFFFFF,
-                       kLight = 0xE3E3E3;
 
 struct Outline {
   int left, top, right, bottom;  // inclusive, in image pixels
@@ -50,14 +46,14 @@ void DrawBorder(int width, int height) {
     XSetForeground(d, n.gc, PixelOf(color));
     XDrawLine(d, n.view, n.gc, x1, y1, x2, y2);
   };
-  line(kShadow, 0, 0, r - 1, 0);
-  line(kShadow, 0, 0, 0, b - 1);
-  line(kHighlight, 0, b, r, b);
-  line(kHighlight, r, 0, r, b);
-  line(kDarkShadow, 1, 1, r - 2, 1);
-  line(kDarkShadow, 1, 1, 1, b - 2);
-  line(kLight, 1, b - 1, r - 1, b - 1);
-  line(kLight, r - 1, 1, r - 1, b - 1);
+  line(kButtonShadow, 0, 0, r - 1, 0);
+  line(kButtonShadow, 0, 0, 0, b - 1);
+  line(kButtonHighlight, 0, b, r, b);
+  line(kButtonHighlight, r, 0, r, b);
+  line(kButtonDarkShadow, 1, 1, r - 2, 1);
+  line(kButtonDarkShadow, 1, 1, 1, b - 2);
+  line(kButtonLight, 1, b - 1, r - 1, b - 1);
+  line(kButtonLight, r - 1, 1, r - 1, b - 1);
 }
 
 bool SameBox(const Outline& o, const int (&shown)[4]) {
