@@ -1,3 +1,4 @@
+// Which backend executable the launcher starts, from the session's variables.
 #include "launcher/backend_choice.h"
 
 #include <sys/stat.h>

@@ -1,6 +1,6 @@
-// What each backend (x11/, win32/, the tests' fake) provides besides the
-// functions of api.h and the services of toolkit.h. The core calls these;
-// it never knows which backend it was linked with.
+// What each backend (x11/, wayland/, win32/, the tests' fake) provides
+// besides the functions of api.h and the services of toolkit.h. The core
+// calls these; it never knows which backend it was linked with.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// The tests' own X clipboard clients: a selection reader, a clipboard manager.
 #include "selection.h"
 
 #include <X11/Xatom.h>

@@ -1,3 +1,4 @@
+// The recording backend: scripted pointer, keys and screen; every call recorded.
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>

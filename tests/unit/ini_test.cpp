@@ -401,7 +401,7 @@ struct PermissionCase {
 };
 
 const PermissionCase kPermissionCases[] = {
-    // Any write bit used to do: the folder's owner replaced root's file and took it over.
+    // A write bit alone is not enough: the folder's owner would replace root's file and own it.
     {"OthersFileInOwnFolder", kNobody, kRoot, kRoot, 0644, kNobody, false},
     {"OwnFileWithoutOwnersWriteBit", kNobody, kNobody, kNogroup, 0466, kNobody, false},
     // Writable through the group, but the file could not stay root's.

@@ -1,3 +1,4 @@
+// The desktop notification of a report, over the session bus.
 #include "platform/wayland/notification.h"
 
 #include <gio/gio.h>

@@ -62,12 +62,13 @@ std::uint32_t PortalProperty(const char* interface, const char* name) {
                            g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER);
     const std::string message = error->message;
     g_error_free(error);
-    if (no_portal)
+    if (no_portal) {
       RaisePortalError(kDeviceUnavailable,
                        "No desktop portal answers on the session bus (" + message +
                            "); install xdg-desktop-portal and your desktop's portal backend "
                            "(xdg-desktop-portal-gnome on GNOME, -kde on KDE Plasma), or use "
                            "the X11 build");
+    }
     RaisePortalError(kDeviceUnavailable,
                      std::string("The desktop portal gave no ") + name + " of " + interface + " (" +
                          message +
@@ -85,22 +86,26 @@ std::uint32_t PortalProperty(const char* interface, const char* name) {
 
 // Checks what the desktop offers; returns the remote-desktop interface version.
 std::uint32_t CheckPortal() {
-  const std::uint32_t rd_version = PortalProperty(kRemoteDesktop, "version");
-  const std::uint32_t sc_version = PortalProperty(kScreenCast, "version");
-  if (sc_version < 2)
+  const std::uint32_t remote_desktop_version = PortalProperty(kRemoteDesktop, "version");
+  const std::uint32_t screen_cast_version = PortalProperty(kScreenCast, "version");
+  if (screen_cast_version < 2) {
     RaisePortalError(kDeviceUnavailable,
-                     "The desktop portal's screen cast is version " + NumberToText(sc_version) +
+                     "The desktop portal's screen cast is version " +
+                         NumberToText(screen_cast_version) +
                          ", too old to report the pointer's position (version 2 or later is "
                          "needed); update xdg-desktop-portal and its desktop backend");
-  if ((PortalProperty(kRemoteDesktop, "AvailableDeviceTypes") & kPointer) == 0)
+  }
+  if ((PortalProperty(kRemoteDesktop, "AvailableDeviceTypes") & kPointer) == 0) {
     RaisePortalError(kDeviceUnavailable,
                      "The desktop's remote-desktop portal cannot move the pointer; Lorvex "
                      "needs it on Wayland: use the X11 build in an X11 session");
-  if ((PortalProperty(kScreenCast, "AvailableCursorModes") & kCursorMetadata) == 0)
+  }
+  if ((PortalProperty(kScreenCast, "AvailableCursorModes") & kCursorMetadata) == 0) {
     RaisePortalError(kDeviceUnavailable,
                      "The desktop's screen-cast portal cannot report the pointer's position; "
                      "Lorvex needs it on Wayland: use the X11 build in an X11 session");
-  return rd_version;
+  }
+  return remote_desktop_version;
 }
 
 void OnSessionClosed(GDBusConnection*, const char*, const char*, const char*, const char*,
@@ -127,33 +132,36 @@ void CreateSession() {
                     g_variant_new("(a{sv})", &options), token, kStepSeconds,
                     "the creation of a remote-desktop session", response);
   const char* handle = nullptr;
-  if (response.code != 0 || !g_variant_lookup(response.results, "session_handle", "&s", &handle))
+  if (response.code != 0 || !g_variant_lookup(response.results, "session_handle", "&s", &handle)) {
     RaisePortalError(kDeviceUnavailable,
                      "The desktop portal could not create a remote-desktop session; log out "
                      "and in again, then restart Lorvex");
+  }
   session.handle = handle;
   session.closed_subscription = g_dbus_connection_signal_subscribe(
       session.bus, kPortalName, "org.freedesktop.portal.Session", "Closed", handle, nullptr,
       G_DBUS_SIGNAL_FLAGS_NONE, OnSessionClosed, nullptr, nullptr);
 }
 
-void SelectDevices(std::uint32_t rd_version, const std::string& restore_token) {
+void SelectDevices(std::uint32_t remote_desktop_version, const std::string& restore_token) {
   GVariantBuilder options;
   const std::string token = BeginOptions(options);
   g_variant_builder_add(&options, "{sv}", "types", g_variant_new_uint32(kPointer));
-  if (rd_version >= 2) {
+  if (remote_desktop_version >= 2) {
     g_variant_builder_add(&options, "{sv}", "persist_mode",
                           g_variant_new_uint32(kPersistUntilRevoked));
-    if (!restore_token.empty())
+    if (!restore_token.empty()) {
       g_variant_builder_add(&options, "{sv}", "restore_token",
                             g_variant_new_string(restore_token.c_str()));
+    }
   }
   PortalResponse response;
   CallPortalRequest(session.bus, kRemoteDesktop, "SelectDevices",
                     g_variant_new("(oa{sv})", session.handle.c_str(), &options), token,
                     kStepSeconds, "the choice of the pointer device", response);
-  if (response.code != 0)
+  if (response.code != 0) {
     RaisePortalError(kDeviceUnavailable, "The desktop portal refused to control the pointer");
+  }
 }
 
 void SelectSources() {
@@ -166,8 +174,9 @@ void SelectSources() {
   CallPortalRequest(session.bus, kScreenCast, "SelectSources",
                     g_variant_new("(oa{sv})", session.handle.c_str(), &options), token,
                     kStepSeconds, "the choice of the monitors", response);
-  if (response.code != 0)
+  if (response.code != 0) {
     RaisePortalError(kDeviceUnavailable, "The desktop portal refused to share the monitors");
+  }
 }
 
 std::vector<StreamPlace> ReadStreams(GVariant* results) {
@@ -190,36 +199,42 @@ std::vector<StreamPlace> ReadStreams(GVariant* results) {
   return places;
 }
 
-std::vector<StreamPlace> Start(std::uint32_t rd_version) {
+std::vector<StreamPlace> Start(std::uint32_t remote_desktop_version) {
   GVariantBuilder options;
   const std::string token = BeginOptions(options);
   PortalResponse response;
   CallPortalRequest(session.bus, kRemoteDesktop, "Start",
                     g_variant_new("(osa{sv})", session.handle.c_str(), "", &options), token,
                     kDialogSeconds, "the desktop's screen-sharing dialog", response);
-  if (response.code == 1)
+  if (response.code == 1) {
     RaisePortalError(kPermissionDenied,
                      "The screen-sharing dialog was cancelled, so Lorvex may not see the screen "
                      "or move the pointer; start Lorvex again and choose Share");
-  if (response.code != 0)
+  }
+  if (response.code != 0) {
     RaisePortalError(kPermissionDenied,
                      "The screen-sharing dialog ended without permission, so Lorvex may not see "
                      "the screen or move the pointer; start Lorvex again and choose Share");
+  }
   guint32 devices = 0;
   g_variant_lookup(response.results, "devices", "u", &devices);
-  if ((devices & kPointer) == 0)
+  if ((devices & kPointer) == 0) {
     RaisePortalError(kPermissionDenied,
                      "The screen is shared but remote interaction was not allowed, so Lorvex "
                      "cannot move the pointer; start Lorvex again and switch on \"Allow remote "
                      "interaction\" in the dialog");
+  }
   std::vector<StreamPlace> places = ReadStreams(response.results);
-  if (places.empty())
+  if (places.empty()) {
     RaisePortalError(kPermissionDenied,
                      "No monitor was shared; start Lorvex again and choose a monitor in the "
                      "dialog");
+  }
   const char* restore_token = nullptr;
-  if (rd_version >= 2 && g_variant_lookup(response.results, "restore_token", "&s", &restore_token))
+  if (remote_desktop_version >= 2 &&
+      g_variant_lookup(response.results, "restore_token", "&s", &restore_token)) {
     SaveRestoreToken(restore_token);
+  }
   return places;
 }
 
@@ -242,15 +257,17 @@ int OpenPipeWireRemote() {
   if (fds != nullptr) g_object_unref(fds);
   std::string message = error != nullptr ? error->message : "no descriptor";
   if (error != nullptr) g_error_free(error);
-  if (fd < 0)
+  if (fd < 0) {
     RaisePortalError(kDeviceUnavailable, "The desktop portal gave no PipeWire connection (" +
                                              message + "); check that PipeWire runs");
+  }
   return fd;
 }
 
 void CloseSession() {
-  if (session.closed_subscription != 0)
+  if (session.closed_subscription != 0) {
     g_dbus_connection_signal_unsubscribe(session.bus, session.closed_subscription);
+  }
   session.closed_subscription = 0;
   if (!session.handle.empty() && !session.closed && !g_dbus_connection_is_closed(session.bus)) {
     GVariant* reply = g_dbus_connection_call_sync(
@@ -265,13 +282,13 @@ void CloseSession() {
 // Opens the session; false when it failed before the desktop granted it
 // while a stored restore token was offered: the token may be what it
 // refused, and the caller asks again without it.
-bool OpenSession(std::uint32_t rd_version, const std::string& restore_token) {
+bool OpenSession(std::uint32_t remote_desktop_version, const std::string& restore_token) {
   bool granted = false;
   try {
     CreateSession();
-    SelectDevices(rd_version, restore_token);
+    SelectDevices(remote_desktop_version, restore_token);
     SelectSources();
-    const std::vector<StreamPlace> places = Start(rd_version);
+    const std::vector<StreamPlace> places = Start(remote_desktop_version);
     granted = true;
     ConnectScreenCast(OpenPipeWireRemote(), places);
     return true;
@@ -311,8 +328,9 @@ void OnInputDone(GObject* source, GAsyncResult* result, gpointer) {
 }
 
 void SendNextInput() {
-  if (session.in_flight || session.queue.empty() || session.closed || session.bus == nullptr)
+  if (session.in_flight || session.queue.empty() || session.closed || session.bus == nullptr) {
     return;
+  }
   const InputCall call = session.queue.front();
   session.queue.pop_front();
   GVariantBuilder options;
@@ -340,8 +358,9 @@ void FlushInput() {
   const guint timer = g_timeout_add(2000, OnFlushTimeout, &timed_out);
   SendNextInput();
   while ((session.in_flight || !session.queue.empty()) && !timed_out && !session.closed &&
-         !g_dbus_connection_is_closed(session.bus))
+         !g_dbus_connection_is_closed(session.bus)) {
     g_main_context_iteration(nullptr, TRUE);
+  }
   if (!timed_out) g_source_remove(timer);
 }
 
@@ -359,12 +378,13 @@ void StartRemoteDesktop() {
                          "), so it cannot ask the desktop to share the screen; start it inside "
                          "a desktop session");
   }
-  const std::uint32_t rd_version = CheckPortal();
-  const std::string restore_token = rd_version >= 2 ? LoadRestoreToken() : std::string();
-  if (!OpenSession(rd_version, restore_token)) {
+  const std::uint32_t remote_desktop_version = CheckPortal();
+  const std::string restore_token =
+      remote_desktop_version >= 2 ? LoadRestoreToken() : std::string();
+  if (!OpenSession(remote_desktop_version, restore_token)) {
     // A stored permission the desktop no longer honours: forget it and ask again.
     SaveRestoreToken({});
-    OpenSession(rd_version, {});
+    OpenSession(remote_desktop_version, {});
   }
   session.glib_fds = GlibFds();
   session.started = true;
@@ -380,15 +400,17 @@ void DispatchRemoteDesktop() {
   if (!session.started || session.stopped) return;
   for (int round = 0; round < 64 && g_main_context_iteration(nullptr, FALSE); ++round) {
   }
-  if (session.closed)
+  if (session.closed) {
     RaisePortalError(kDeviceUnavailable,
                      "The desktop ended the screen-sharing session (from its sharing indicator, "
                      "or when the screens changed), so Lorvex can no longer see the screen or "
                      "move the pointer; start Lorvex again");
+  }
   const std::string ended = DispatchScreenCast();
-  if (!ended.empty())
+  if (!ended.empty()) {
     RaisePortalError(kDeviceUnavailable,
                      "The screen sharing stopped: " + ended + "; start Lorvex again");
+  }
 }
 
 bool PointerPosition(std::int32_t& x, std::int32_t& y) {
@@ -402,10 +424,11 @@ bool MovePointer(std::int32_t x, std::int32_t y) {
   call.x = x;
   call.y = y;
   // A move not yet sent is replaced: only where the pointer ends matters.
-  if (!session.queue.empty() && !session.queue.back().button)
+  if (!session.queue.empty() && !session.queue.back().button) {
     session.queue.back() = call;
-  else
+  } else {
     session.queue.push_back(call);
+  }
   SendNextInput();
   return true;
 }

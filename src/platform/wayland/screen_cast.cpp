@@ -130,8 +130,9 @@ void OnParamChanged(void* data, std::uint32_t id, const spa_pod* param) {
   if (id != SPA_PARAM_Format || param == nullptr) return;
   std::uint32_t media_type = 0, media_subtype = 0;
   if (spa_format_parse(param, &media_type, &media_subtype) < 0 ||
-      media_type != SPA_MEDIA_TYPE_video || media_subtype != SPA_MEDIA_SUBTYPE_raw)
+      media_type != SPA_MEDIA_TYPE_video || media_subtype != SPA_MEDIA_SUBTYPE_raw) {
     return;
+  }
   spa_video_info_raw info{};
   if (spa_format_video_raw_parse(param, &info) < 0) return;
   GiveBack(s);  // its pixels have the old layout
@@ -202,8 +203,9 @@ void OnStateChanged(void* data, pw_stream_state old, pw_stream_state state, cons
     GiveBack(s);
     s.running = false;
     s.cursor_on = false;
-    if (error != nullptr && casts.ended.empty())
+    if (error != nullptr && casts.ended.empty()) {
       casts.ended = std::string("a screen-cast stream failed: ") + error;
+    }
   }
 }
 
@@ -218,9 +220,10 @@ const pw_stream_events kStreamEvents = [] {
 }();
 
 void OnCoreError(void*, std::uint32_t id, int, int res, const char* message) {
-  if (id == PW_ID_CORE && casts.ended.empty())
+  if (id == PW_ID_CORE && casts.ended.empty()) {
     casts.ended = std::string("the connection to PipeWire was lost (") +
                   (message != nullptr ? message : std::strerror(-res)) + ")";
+  }
 }
 
 const pw_core_events kCoreEvents = [] {
@@ -243,8 +246,9 @@ const spa_pod* EnumFormat(PodBuilder& pod) {
     for (const spa_video_format f :
          {SPA_VIDEO_FORMAT_BGRx, SPA_VIDEO_FORMAT_BGRx, SPA_VIDEO_FORMAT_BGRA,
           SPA_VIDEO_FORMAT_RGBx, SPA_VIDEO_FORMAT_RGBA, SPA_VIDEO_FORMAT_xRGB,
-          SPA_VIDEO_FORMAT_ARGB, SPA_VIDEO_FORMAT_xBGR, SPA_VIDEO_FORMAT_ABGR})
+          SPA_VIDEO_FORMAT_ARGB, SPA_VIDEO_FORMAT_xBGR, SPA_VIDEO_FORMAT_ABGR}) {
       spa_pod_builder_id(&pod.b, f);
+    }
   });
   pod.Key(SPA_FORMAT_VIDEO_size);
   pod.Choice(SPA_CHOICE_Range, [&] {
@@ -268,17 +272,19 @@ void OpenStream(const StreamPlace& place) {
   s->stream = pw_stream_new(casts.core, "lorvex-desktop",
                             pw_properties_new(PW_KEY_MEDIA_TYPE, "Video", PW_KEY_MEDIA_CATEGORY,
                                               "Capture", PW_KEY_MEDIA_ROLE, "Screen", nullptr));
-  if (s->stream == nullptr)
+  if (s->stream == nullptr) {
     RaisePortalError(kDeviceUnavailable, "PipeWire refused to open a screen-cast stream");
+  }
   pw_stream_add_listener(s->stream, &s->listener, &kStreamEvents, s.get());
   PodBuilder pod;
   const spa_pod* format = EnumFormat(pod);
   const auto flags =
       static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS);
-  if (pw_stream_connect(s->stream, PW_DIRECTION_INPUT, place.node, flags, &format, 1) < 0)
+  if (pw_stream_connect(s->stream, PW_DIRECTION_INPUT, place.node, flags, &format, 1) < 0) {
     RaisePortalError(
         kDeviceUnavailable,
         "PipeWire refused to connect the screen-cast stream of node " + NumberToText(place.node));
+  }
   casts.streams.push_back(std::move(s));
 }
 
@@ -328,8 +334,9 @@ void WaitForFirstFrames() {
   const auto deadline = start + std::chrono::seconds(kFirstFrameSeconds);
   const auto still = start + std::chrono::seconds(kStillMonitorSeconds);
   while (waiting(std::chrono::steady_clock::now() >= still) && casts.ended.empty() &&
-         std::chrono::steady_clock::now() < deadline)
+         std::chrono::steady_clock::now() < deadline) {
     pw_loop_iterate(casts.loop, 100);
+  }
   if (!casts.ended.empty() || !waiting(true)) return;
   DisconnectScreenCast();
   RaisePortalError(kDeviceUnavailable,
@@ -344,10 +351,11 @@ void ConnectScreenCast(int pipewire_fd, const std::vector<StreamPlace>& places) 
   pw_init(nullptr, nullptr);
   casts.loop = pw_loop_new(nullptr);
   if (casts.loop != nullptr) casts.context = pw_context_new(casts.loop, nullptr, 0);
-  if (casts.context != nullptr)
+  if (casts.context != nullptr) {
     casts.core = pw_context_connect_fd(casts.context, pipewire_fd, nullptr, 0);
-  else
+  } else {
     close(pipewire_fd);
+  }
   if (casts.core == nullptr) {
     DisconnectScreenCast();
     RaisePortalError(kDeviceUnavailable,
@@ -376,14 +384,16 @@ std::string DispatchScreenCast() {
 
 // The pointer is where the newest metadata that shows it puts it. A frame of
 // another monitor says only that the pointer is not there: such frames come
-// every tick once the window is on that monitor, and taking them for "the
-// pointer is nowhere" left keys without effect on the other monitor.
+// every tick once the window is on that monitor, and are not "the pointer is
+// nowhere", which would leave the keys without effect on the other monitor.
 bool ScreenCastPointer(std::int32_t& x, std::int32_t& y) {
   const Stream* newest = nullptr;
-  for (const auto& s : casts.streams)
+  for (const auto& s : casts.streams) {
     if (s->running && s->cursor_on &&
-        (newest == nullptr || s->cursor_serial > newest->cursor_serial))
+        (newest == nullptr || s->cursor_serial > newest->cursor_serial)) {
       newest = s.get();
+    }
+  }
   if (newest == nullptr) return false;
   x = newest->rect.x + newest->cursor_x;
   y = newest->rect.y + newest->cursor_y;
@@ -395,8 +405,9 @@ bool StreamAt(std::int32_t x, std::int32_t y, std::uint32_t& node, std::int32_t&
   for (const auto& s : casts.streams) {
     const DesktopRect& r = s->rect;
     if (!s->running || x < r.x || y < r.y || std::int64_t{x} >= std::int64_t{r.x} + r.width ||
-        std::int64_t{y} >= std::int64_t{r.y} + r.height)
+        std::int64_t{y} >= std::int64_t{r.y} + r.height) {
       continue;
+    }
     node = s->node;
     stream_x = x - r.x;
     stream_y = y - r.y;
@@ -435,9 +446,10 @@ void ReadScreenCastSquare(std::int32_t x, std::int32_t y, std::int32_t width, st
     const std::int64_t right = std::min(std::int64_t{x} + width, std::int64_t{r.x} + r.width);
     const std::int64_t top = std::max<std::int64_t>(y, r.y);
     const std::int64_t bottom = std::min(std::int64_t{y} + height, std::int64_t{r.y} + r.height);
-    for (std::int64_t row = top; row < bottom; ++row)
+    for (std::int64_t row = top; row < bottom; ++row) {
       CopyRow(s->pixels + (row - r.y) * s->stride + (left - r.x) * 4, right - left, s->format,
               pixels + (row - y) * width + (left - x));
+    }
   }
 }
 

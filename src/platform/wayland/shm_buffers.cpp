@@ -1,3 +1,4 @@
+// The surface's two shared-memory buffers: made, sized, held and released.
 #include "platform/wayland/shm_buffers.h"
 
 #include <sys/mman.h>

@@ -1,3 +1,4 @@
+// UTF-8 to the Windows API's UTF-16 and back.
 #include "platform/win32/wide.h"
 
 #include "platform/win32/native_form.h"

@@ -1,3 +1,4 @@
+// The CLIPBOARD and PRIMARY selections: owned, served, handed over at the end.
 #include "platform/x11/clipboard.h"
 
 #include "platform/api.h"

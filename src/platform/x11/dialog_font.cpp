@@ -1,3 +1,4 @@
+// The error dialog's text in the user's fonts, through Xft and fontconfig.
 #include "platform/x11/dialog_font.h"
 
 namespace lorvex::x11 {
