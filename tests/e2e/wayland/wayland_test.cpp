@@ -7,6 +7,8 @@
 #include <linux/input-event-codes.h>
 #include <xkbcommon/xkbcommon-keysyms.h>
 
+#include <signal.h>
+
 #include <memory>
 #include <set>
 #include <sstream>
@@ -486,6 +488,56 @@ TEST_F(LorvexWithAMonitorPluggedIn, DISABLED_KeysReachTheNewMonitor) {
   })) << "a tap of Right on the monitor plugged in after the start left the pointer at "
       << Text(added->Pointer()) << "; standard error:\n"
       << running_->Stderr();
+}
+
+// ---- The portal ends ----------------------------------------------------------------
+
+// The pid of the bus name's owner, or -1.
+int OwnerPid(Bus& bus, const char* name) {
+  GVariant* reply =
+      bus.Call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+               "GetConnectionUnixProcessID", g_variant_new("(s)", name), "(u)");
+  if (reply == nullptr) return -1;
+  guint32 pid = 0;
+  g_variant_get(reply, "(u)", &pid);
+  g_variant_unref(reply);
+  return static_cast<int>(pid);
+}
+
+// The portal killed in a drag (the front end every desktop shares, or
+// GNOME's own back end): Lorvex ends with the report and status 1, and the
+// button it held is let go.
+TEST_F(LorvexOnWayland, PortalGoneInADragEndsWithTheReportAndTheButtonUp) {
+  for (const char* portal :
+       {"org.freedesktop.portal.Desktop", "org.freedesktop.impl.portal.desktop.gnome"}) {
+    SCOPED_TRACE(portal);
+    ASSERT_TRUE(StartWith());
+    const Point target = AwayFromWindow();
+    ASSERT_TRUE(PutPointer(target));
+    ASSERT_EQ(view_->WaitForDesktop(target), "");
+    windows_.Update();
+    const std::size_t before = windows_.buttons().size();
+    session_.TapKeys({XKB_KEY_d});
+    ASSERT_TRUE(WaitFor([&] {
+      windows_.Update();
+      return windows_.buttons().size() > before;
+    })) << "no press from D:\n"
+        << windows_.Log();
+    Bus bus(session_.bus_address());
+    const int pid = OwnerPid(bus, portal);
+    ASSERT_GT(pid, 0) << bus.error();
+    ASSERT_EQ(kill(pid, SIGKILL), 0);
+    EXPECT_EQ(running_->WaitForExit(), 1) << running_->Stderr();
+    EXPECT_NE(running_->Stderr().find("start Lorvex again"), std::string::npos)
+        << running_->Stderr();
+    EXPECT_TRUE(WaitFor([&] {
+      windows_.Update();
+      return !windows_.buttons().empty() && windows_.buttons().back().code == BTN_LEFT &&
+             !windows_.buttons().back().pressed;
+    })) << "the left button stays down; the pattern window got:\n"
+        << windows_.Log();
+    running_.reset();
+  }
 }
 
 }  // namespace
