@@ -57,6 +57,16 @@ struct Session {
   bool frontend_gone = false, backend_gone = false;
 } session;
 
+// Where the pointer was last seen, or last sent by Lorvex: when the monitor
+// under it goes, the desktop may say nothing of where it put it, and the
+// keys go on from here, brought onto the monitors that are left.
+struct KnownPointer {
+  bool valid = false;
+  std::int32_t x = 0, y = 0;
+  std::uint64_t serial = 0;  // the cursor metadata's count at the time
+  bool sent = false;         // Lorvex moved it there
+} known;
+
 // A call that never starts a portal anew: one that left the bus knows
 // nothing of this session, and starting it only costs time.
 constexpr GDBusCallFlags kNoStart = G_DBUS_CALL_FLAGS_NO_AUTO_START;
@@ -519,15 +529,30 @@ void DispatchRemoteDesktop() {
 }
 
 bool PointerPosition(std::int32_t& x, std::int32_t& y) {
-  return session.started && !session.stopped && ScreenCastPointer(x, y);
+  if (!session.started || session.stopped) return false;
+  if (ScreenCastPointer(x, y)) {
+    known = {true, x, y, ScreenCastCursorSerial(), false};
+    return true;
+  }
+  if (!known.valid) return false;
+  // Off every stream: on a monitor that is not shared, unless the one it
+  // was on has gone, or the desktop has said nothing since Lorvex moved it.
+  std::uint32_t node = 0;
+  std::int32_t stream_x = 0, stream_y = 0;
+  const bool monitor_gone = !StreamAt(known.x, known.y, node, stream_x, stream_y);
+  const bool unanswered = known.sent && ScreenCastCursorSerial() == known.serial;
+  if (!monitor_gone && !unanswered) return false;
+  return NearestStreamPoint(known.x, known.y, x, y);
 }
 
 bool MovePointer(std::int32_t x, std::int32_t y) {
   if (!session.started || session.stopped) return false;
   InputCall call;
+  const std::int32_t desktop_x = x, desktop_y = y;
   if (!StreamAt(x, y, call.node, x, y)) return false;
   call.x = x;
   call.y = y;
+  known = {true, desktop_x, desktop_y, ScreenCastCursorSerial(), true};
   // A move not yet sent is replaced: only where the pointer ends matters.
   if (!session.queue.empty() && !session.queue.back().button)
     session.queue.back() = call;

@@ -540,5 +540,63 @@ TEST_F(LorvexOnWayland, PortalGoneInADragEndsWithTheReportAndTheButtonUp) {
   }
 }
 
+// The monitor under the pointer goes (a projector unplugged). The keys never
+// go dead: either the session goes on and they move the pointer from where
+// Lorvex last knew it, brought onto the monitors that are left, or the
+// desktop ends the session (GNOME 43's portal does when a shared monitor
+// goes) and Lorvex ends with the report.
+TEST_F(LorvexOnWayland, KeysKeepWorkingWhenTheMonitorUnderThePointerGoes) {
+  ASSERT_TRUE(SessionUp());
+  std::unique_ptr<Screen> added = session_.PlugInRemovableMonitor();
+  ASSERT_TRUE(added && added->ok());
+  ASSERT_TRUE(StartWith());
+  const Monitor first = session_.monitors().front();
+  const Monitor second = session_.monitors().back();
+  ASSERT_EQ(second.x, first.x + first.width) << "the monitors are not side by side";
+  // Lorvex takes the pointer over the edge onto the second monitor.
+  const Point edge{first.x + first.width - 1, 300};
+  ASSERT_TRUE(PutPointer(edge));
+  ASSERT_TRUE(view_->WaitForTicks(3));
+  session_.TapKeys({XKB_KEY_Right});
+  ASSERT_TRUE(WaitFor([&] {
+    return added->Pointer() == Point{second.x, edge.y};
+  })) << "Lorvex did not take the pointer onto the second monitor: "
+      << Text(added->Pointer());
+  // One more step there, so that where the desktop puts it differs from
+  // where the first monitor last saw it.
+  ASSERT_TRUE(view_->WaitForTicks(3));
+  session_.TapKeys({XKB_KEY_Down});
+  ASSERT_TRUE(WaitFor([&] {
+    return added->Pointer() == Point{second.x, edge.y + 1};
+  })) << "at "
+      << Text(added->Pointer());
+  ASSERT_TRUE(view_->WaitForTicks(3));
+  ASSERT_TRUE(session_.UnplugMonitor(std::move(added)));
+  // Whether the desktop tells where it put the pointer (mutter 43 does: the
+  // nearest point of the monitor left).
+  const bool told = WaitFor([&] { return screen_.Pointer() == Point{edge.x, edge.y + 1}; });
+  RecordProperty("cursor_update_after_the_monitor_went", told ? "yes" : "no");
+  RecordProperty("pointer_after_the_monitor_went", Text(screen_.Pointer()));
+  const bool ended = WaitFor([&] { return !running_->running(); });
+  RecordProperty("session_ended_with_the_monitor", ended ? "yes" : "no");
+  if (ended) {
+    EXPECT_EQ(running_->WaitForExit(), 1);
+    EXPECT_NE(running_->Stderr().find("start Lorvex again"), std::string::npos)
+        << running_->Stderr();
+    return;
+  }
+  session_.TapKeys({XKB_KEY_Left});
+  EXPECT_TRUE(WaitFor([&] {
+    return screen_.Pointer() == Point{edge.x - 1, edge.y};
+  })) << "a tap of Left after the monitor went left the pointer at "
+      << Text(screen_.Pointer()) << "; standard error:\n"
+      << running_->Stderr();
+  session_.TapKeys({XKB_KEY_Up});
+  EXPECT_TRUE(WaitFor([&] {
+    return screen_.Pointer() == Point{edge.x - 1, edge.y - 1};
+  })) << "a second tap (Up) left the pointer at "
+      << Text(screen_.Pointer());
+}
+
 }  // namespace
 }  // namespace lorvex::e2e::wayland
