@@ -598,5 +598,36 @@ TEST_F(LorvexOnWayland, KeysKeepWorkingWhenTheMonitorUnderThePointerGoes) {
       << Text(screen_.Pointer());
 }
 
+// A view larger than this backend can draw at every tick (it redraws the
+// picture whole into a window buffer the compositor copies) is refused at
+// start, before the desktop is asked, with the layout's report naming what
+// would fit; a view it takes still ends with Esc.
+TEST_F(LorvexOnWayland, AViewTooLargeToCarryIsRefusedAtStart) {
+  ASSERT_TRUE(SessionUp());
+  WriteSettings({"[System]", "IntervalTime=100", "ZoomRate=11585", "ViewSize=1"});
+  {
+    RunningProgram running(LauncherProgram(), directory_, "",
+                           ProgramEnvironment(session_, directory_));
+    EXPECT_EQ(running.WaitForExit(), 1);
+    EXPECT_NE(running.Stderr().find("Out of memory"), std::string::npos) << running.Stderr();
+    EXPECT_NE(running.Stderr().find("with ViewSize 1, ZoomRate may be -2 to 4096"),
+              std::string::npos)
+        << running.Stderr();
+    EXPECT_FALSE(ConsentDialogShown(screen_.Shot())) << "the desktop was asked all the same";
+  }
+  // The largest it takes, far larger than the screen: shown, and Esc ends it.
+  WriteSettings({"[System]", "IntervalTime=100", "ZoomRate=4096", "ViewSize=1"});
+  RunningProgram largest(LauncherProgram(), directory_, "",
+                         ProgramEnvironment(session_, directory_));
+  ASSERT_EQ(AnswerConsentDialog(session_, screen_, Answer::kShare, FailureShot("largest")), "")
+      << largest.Stderr();
+  // Esc again until it ends: the window may not have the keyboard yet.
+  EXPECT_TRUE(WaitFor([&] {
+    session_.TapKeys({XKB_KEY_Escape});
+    return !largest.running();
+  })) << largest.Stderr();
+  EXPECT_EQ(largest.WaitForExit(), 0);
+}
+
 }  // namespace
 }  // namespace lorvex::e2e::wayland
