@@ -162,6 +162,7 @@ void EnsurePicture() {
     RaiseTooLarge("VIEW", Pixels(view.Width()), Pixels(view.Height()));
   }
   native.whole_damage = true;
+  native.picture_changed = true;
 }
 
 void UnloadNative() {
