@@ -67,13 +67,13 @@ std::int32_t StretchBlt(Handle hdc, std::int32_t x, std::int32_t y, std::int32_t
   // the same pixels give the picture it holds.
   if (!native.picture_changed && native.clear_pending == last_cleared && stretch == last_stretch &&
       last_source.size() == needed &&
-      std::equal(source.begin(), source.begin() + needed, last_source.begin())) {
+      std::equal(source.data(), source.data() + needed, last_source.data())) {
     native.clear_pending = false;
     return 1;
   }
   last_stretch = stretch;
   last_cleared = native.clear_pending;
-  last_source.assign(source.begin(), source.begin() + needed);
+  last_source.assign(source.data(), source.data() + needed);
   native.picture_changed = true;
   // Cls's clear, where the stretch does not cover the image.
   if (native.clear_pending) {
