@@ -23,4 +23,12 @@ struct BackendChoice {
 BackendChoice ChooseBackend(const std::function<const char*(const char*)>& environment,
                             const std::string& folder);
 
+// Empty when `path` is an executable file, else what is wrong with it, as
+// the end of a sentence ("is not executable", "is a folder, not a program").
+std::string WhyNotRunnable(const std::string& path);
+
+// The folder of the running executable; empty, with `error` saying why,
+// when it cannot be found.
+std::string OwnFolder(std::string& error);
+
 }  // namespace lorvex::launcher

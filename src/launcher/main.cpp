@@ -12,23 +12,15 @@
 
 #include "launcher/backend_choice.h"
 
-namespace {
-
-std::string OwnFolder() {
-  std::string path(4096, '\0');
-  const ssize_t length = readlink("/proc/self/exe", path.data(), path.size() - 1);
-  if (length <= 0) return ".";
-  path.resize(static_cast<std::size_t>(length));
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
+  std::string error;
+  const std::string folder = lorvex::launcher::OwnFolder(error);
+  if (folder.empty()) {
+    std::fprintf(stderr, "Lorvex: %s.\n", error.c_str());
+    return 1;
+  }
   const lorvex::launcher::BackendChoice choice = lorvex::launcher::ChooseBackend(
-      [](const char* name) -> const char* { return std::getenv(name); }, OwnFolder());
+      [](const char* name) -> const char* { return std::getenv(name); }, folder);
   if (choice.executable.empty()) {
     std::fprintf(stderr, "Lorvex: %s.\n", choice.error.c_str());
     return 1;

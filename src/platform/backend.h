@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "platform/picture_rule.h"
 #include "platform/toolkit.h"
 
 namespace lorvex {
@@ -30,6 +31,9 @@ Handle PictureBoxHdc(const PictureBox& view);
 Handle PictureBoxHwnd(const PictureBox& view);
 void PictureBoxCls(PictureBox& view);
 void PictureBoxRefresh(PictureBox& view);
+
+// How large a picture this backend carries (picture_rule.h).
+PictureRoom PictureRoomOf();
 
 // Show the error report (dialog and standard error), then end the process
 // with exit status 1.

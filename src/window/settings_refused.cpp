@@ -6,6 +6,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/backend.h"
+#include "platform/picture_rule.h"
 #include "platform/runtime.h"
 #include "window/frmMain.h"
 
@@ -41,16 +43,13 @@ std::optional<Range> AcceptedRange(std::int16_t inside, Fits fits) {
   return Range{static_cast<std::int16_t>(good), most};
 }
 
-// Both backends refuse a picture of more than this (x11/image.cpp,
-// win32/picture_box.cpp); a picture that big is larger than any screen.
-constexpr std::int64_t kMostImageBytes = 512LL * 1024 * 1024;
-
 bool Fits16(std::int64_t value) { return value >= kLeast && value <= kMost; }
 
 // Whether Form_Load's layout takes these two settings: its 16-bit steps
-// without overflow, no negative size, and a picture the backends make. Worked
-// out, not tried: trying would make the backends build every picture.
-bool LaysOut(std::int64_t zoom_rate, std::int64_t view_size) {
+// without overflow, no negative size, and a picture the backend takes (the
+// rule of picture_rule.h). Worked out, not tried: trying would make the
+// backend build every picture.
+bool LaysOut(std::int64_t zoom_rate, std::int64_t view_size, const PictureRoom& room) {
   const std::int64_t box = zoom_rate + 2;
   if (!Fits16(box) || box < 0) return false;
   const std::int64_t left = view_size - 1;
@@ -60,7 +59,7 @@ bool LaysOut(std::int64_t zoom_rate, std::int64_t view_size) {
   const std::int64_t view = (across - 1) * zoom_rate + 4;
   if (!Fits16(view) || view < 0) return false;
   const std::int64_t inner = view - 4;
-  return inner <= 0 || inner * inner * 4 <= kMostImageBytes;
+  return PictureFits(inner, inner, room);
 }
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
@@ -78,12 +77,13 @@ std::string Accepted(const char* given, std::int16_t value, const char* other,
 
 void frmMain::RaiseLayoutRefused(const RuntimeError& error) {
   const std::int16_t zoom_rate = ZoomRate, view_size = ViewSize;
+  const PictureRoom room = backend::PictureRoomOf();
   // ZoomRate 0 fits every ViewSize that fits at all, and ViewSize 1 every
   // ZoomRate that does.
   const std::optional<Range> zoom_rates =
-      AcceptedRange(0, [&](std::int16_t z) { return LaysOut(z, view_size); });
+      AcceptedRange(0, [&](std::int16_t z) { return LaysOut(z, view_size, room); });
   const std::optional<Range> view_sizes =
-      AcceptedRange(1, [&](std::int16_t v) { return LaysOut(zoom_rate, v); });
+      AcceptedRange(1, [&](std::int16_t v) { return LaysOut(zoom_rate, v, room); });
   throw RuntimeError(error.number(), error.description(),
                      IniFile + ": [System] ZoomRate = " + Quoted(SettingText("ZoomRate")) +
                          " and ViewSize = " + Quoted(SettingText("ViewSize")) +

@@ -167,5 +167,51 @@ TEST_F(Clipboard, KeysActByTheirPlaceOnALayoutWithoutLatinLetters) {
       << WindowTitle(display(), window_);
 }
 
+std::size_t Count(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// Any client can make the owner's answers fail: a requestor that destroys
+// its window before the answer comes is not news, and another failure is
+// told once and counted, so that the session's log does not fill up.
+TEST_F(Clipboard, FailedAnswersToOtherClientsDoNotFloodStandardError) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Copy({"c"}, Hex(kPoint)));
+  Display* d = display();
+  const Atom clipboard = XInternAtom(d, "CLIPBOARD", False);
+  const Atom multiple = XInternAtom(d, "MULTIPLE", False);
+  const Atom property = XInternAtom(d, "_LORVEX_TEST_ANSWER", False);
+  constexpr int kVanished = 2000;
+  for (int i = 0; i < kVanished; ++i) {
+    const Window gone = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+    XConvertSelection(d, clipboard, XInternAtom(d, "UTF8_STRING", False), property, gone,
+                      CurrentTime);
+    XDestroyWindow(d, gone);
+  }
+  // MULTIPLE names its own properties: one that is no atom fails the answer.
+  const Window asker = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+  const Atom pair[2] = {XInternAtom(d, "TARGETS", False), 0x3FFFFFF0};
+  constexpr int kBroken = 50;
+  for (int i = 0; i < kBroken; ++i) {
+    XChangeProperty(d, asker, property, XInternAtom(d, "ATOM_PAIR", False), 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(pair), 2);
+    XConvertSelection(d, clipboard, multiple, property, asker, CurrentTime);
+  }
+  XSync(d, False);
+  // Answered in turn: once this one is, all before it are.
+  ASSERT_TRUE(ReadSelection(server_.name(), "CLIPBOARD", "UTF8_STRING").has_value());
+  TapKeys(d, {"Escape"});
+  EXPECT_EQ(lorvex_->WaitForExit(), 0);
+  const std::string err = lorvex_->Stderr();
+  EXPECT_EQ(Count(err, "BadWindow"), 0u) << err.substr(0, 2000);
+  EXPECT_EQ(Count(err, "\n"), 2u) << err.substr(0, 2000);
+  EXPECT_EQ(Count(err, "X protocol error ignored: BadAtom"), 1u) << err;
+  EXPECT_EQ(Count(err, "ignored " + std::to_string(kBroken) + " times in all: BadAtom"), 1u) << err;
+}
+
 }  // namespace
 }  // namespace lorvex::e2e

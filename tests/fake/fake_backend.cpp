@@ -289,6 +289,9 @@ void PictureBoxCls(PictureBox& view) {
 
 void PictureBoxRefresh(PictureBox&) { Record("Refresh"); }
 
+// The memory is left unknown: a test's answer does not hang on the machine's.
+PictureRoom PictureRoomOf() { return PictureRoom{}; }
+
 [[noreturn]] void ReportErrorAndEnd(const RuntimeError& error) {
   Record("ReportError");
   throw fake::ProgramEnded{1, error.Report()};

@@ -3,6 +3,7 @@
 // with the arguments it was given.
 #include "launcher/backend_choice.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -11,9 +12,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -166,6 +170,53 @@ TEST(LauncherChoice, TheSessionDecidesAndLorvexBackendForces) {
   }
 }
 
+// Each way a backend can be there and still not run, and what the refusal
+// says of it.
+TEST(LauncherChoice, SaysWhatIsWrongWithTheBackend) {
+  enum class Shape { kMissing, kNotExecutable, kFolder, kBrokenLink, kLinkLoop };
+  const struct {
+    Shape shape;
+    const char* says;
+  } cases[] = {
+      {Shape::kMissing, "is not installed"},
+      {Shape::kNotExecutable, "is not executable"},
+      {Shape::kFolder, "is a folder"},
+      {Shape::kBrokenLink, "is a broken symbolic link"},
+      {Shape::kLinkLoop, "is a symbolic link that loops"},
+  };
+  for (const auto& c : cases) {
+    Folder folder;
+    const fs::path x11 = folder.path() / "lorvex-x11";
+    switch (c.shape) {
+      case Shape::kMissing:
+        break;
+      case Shape::kNotExecutable:
+        folder.Add("lorvex-x11", "#!/bin/sh\n", kNotRunnable);
+        break;
+      case Shape::kFolder:
+        fs::create_directory(x11);
+        break;
+      case Shape::kBrokenLink:
+        fs::create_symlink(folder.path() / "gone", x11);
+        break;
+      case Shape::kLinkLoop:
+        fs::create_symlink(x11, x11);
+        break;
+    }
+    for (const char* forced : {"x11", ""}) {
+      const BackendChoice choice = ChooseBackend(
+          [&](const char* name) -> const char* {
+            return std::string_view(name) == "LORVEX_BACKEND" ? forced : nullptr;
+          },
+          folder.path().string());
+      EXPECT_EQ(choice.executable, "") << c.says;
+      EXPECT_NE(choice.error.find(x11.string()), std::string::npos) << choice.error;
+      EXPECT_NE(choice.error.find(c.says), std::string::npos)
+          << "LORVEX_BACKEND=" << forced << ": " << choice.error;
+    }
+  }
+}
+
 std::string ReadFile(const fs::path& path) {
   std::stringstream text;
   text << std::ifstream(path).rdbuf();
@@ -214,6 +265,68 @@ TEST(Launcher, StartsTheChosenBackendFromItsOwnFolderWithTheSameArguments) {
   // Nothing to start: the launcher says why and fails.
   fs::remove(folder.path() / "lorvex-x11");
   EXPECT_EQ(RunLauncher(folder, {"PATH=/usr/bin:/bin", "DISPLAY=:0"}, {}), 1);
+}
+
+// A launcher whose own path is too long for the kernel to give refuses and
+// says why; a backend in the current folder is never a stand-in for its own.
+TEST(Launcher, RefusesWhenItsOwnFolderCannotBeFound) {
+  Folder current;
+  current.Add("lorvex-x11", "#!/bin/sh\ntouch \"$(dirname \"$0\")/ran\"\n", kRunnable);
+  // Nested folders, each entered by a relative name, make a path longer
+  // than a single system call takes.
+  int deep = open(current.path().c_str(), O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(deep, 0);
+  const std::string part(200, 'd');
+  for (std::size_t length = current.path().string().size(); length < 4200;
+       length += part.size() + 1) {
+    ASSERT_EQ(mkdirat(deep, part.c_str(), 0700), 0);
+    const int inner = openat(deep, part.c_str(), O_DIRECTORY | O_CLOEXEC);
+    close(deep);
+    ASSERT_GE(inner, 0);
+    deep = inner;
+  }
+  const int launcher = openat(deep, "lorvex", O_WRONLY | O_CREAT | O_CLOEXEC, 0700);
+  ASSERT_GE(launcher, 0);
+  {
+    std::ifstream built(LORVEX_LAUNCHER, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(built)), {});
+    ASSERT_EQ(write(launcher, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  close(launcher);
+  const fs::path error = current.path() / "stderr";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(current.path().c_str()) != 0 || !std::freopen(error.c_str(), "w", stderr)) _exit(126);
+    const int program = openat(deep, "lorvex", O_RDONLY | O_CLOEXEC);
+    char name[] = "lorvex";
+    char* argv[] = {name, nullptr};
+    char path[] = "PATH=/usr/bin:/bin";
+    char display[] = "DISPLAY=:0";
+    char* envp[] = {path, display, nullptr};
+    fexecve(program, argv, envp);
+    _exit(127);
+  }
+  close(deep);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_NE(ReadFile(error).find("cannot find its own folder"), std::string::npos)
+      << ReadFile(error);
+  EXPECT_FALSE(fs::exists(current.path() / "ran")) << "the current folder's backend ran";
+  // The nested folders are beyond what remove_all can name: take them down
+  // one relative step at a time.
+  const int top = open(current.path().c_str(), O_DIRECTORY | O_CLOEXEC);
+  std::function<void(int)> remove_inside = [&](int folder) {
+    const int inner = openat(folder, part.c_str(), O_DIRECTORY | O_CLOEXEC);
+    if (inner < 0) return;
+    remove_inside(inner);
+    unlinkat(inner, "lorvex", 0);
+    close(inner);
+    unlinkat(folder, part.c_str(), AT_REMOVEDIR);
+  };
+  remove_inside(top);
+  close(top);
 }
 
 }  // namespace

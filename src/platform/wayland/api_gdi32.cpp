@@ -22,6 +22,16 @@ std::vector<std::uint32_t> source;
 // Which source pixel each of VIEW's columns and rows shows.
 AxisMap columns, rows;
 
+// The last stretch: a still desktop gives the same picture again, which is
+// then neither rewritten nor shown to the compositor as changed.
+struct Stretch {
+  std::int32_t x, y, width, height, source_x, source_y, source_width, source_height;
+  bool operator==(const Stretch&) const = default;
+};
+Stretch last_stretch{};
+bool last_cleared = false;  // the last stretch came after a Cls
+std::vector<std::uint32_t> last_source;
+
 }  // namespace
 }  // namespace lorvex::wayland
 
@@ -47,6 +57,19 @@ std::int32_t StretchBlt(Handle hdc, std::int32_t x, std::int32_t y, std::int32_t
   if (source.size() < needed) source.resize(needed);
   ReadDesktopSquare(static_cast<std::int32_t>(source_left), static_cast<std::int32_t>(source_top),
                     source_width, source_height, source.data());
+  const Stretch stretch{x, y, nWidth, nHeight, xSrc, ySrc, nSrcWidth, nSrcHeight};
+  // Nothing else writes the picture: the same clear and the same stretch of
+  // the same pixels give the picture it holds.
+  if (!native.picture_changed && native.clear_pending == last_cleared && stretch == last_stretch &&
+      last_source.size() == needed &&
+      std::equal(source.data(), source.data() + needed, last_source.data())) {
+    native.clear_pending = false;
+    return 1;
+  }
+  last_stretch = stretch;
+  last_cleared = native.clear_pending;
+  last_source.assign(source.data(), source.data() + needed);
+  native.picture_changed = true;
   // Cls's clear, where the stretch does not cover the image.
   if (native.clear_pending) {
     std::fill(native.picture.begin(), native.picture.end(), kButtonFace);
@@ -54,12 +77,23 @@ std::int32_t StretchBlt(Handle hdc, std::int32_t x, std::int32_t y, std::int32_t
   }
   columns.Update(x, nWidth, nSrcWidth, native.picture_width);
   rows.Update(y, nHeight, nSrcHeight, native.picture_height);
+  const int first = columns.first(), last = columns.last();
+  // A zoomed picture repeats each source row over many picture rows: the
+  // row is worked out once and copied for the rest.
+  std::int64_t previous_y = -1;
+  const std::uint32_t* previous_row = nullptr;
   for (int row = rows.first(); row < rows.last(); ++row) {
-    const std::uint32_t* from = source.data() + rows.SourceOffset(row) * source_width;
+    const std::int64_t from_y = rows.SourceOffset(row);
     std::uint32_t* to = native.picture.data() + std::int64_t{row} * native.picture_width;
-    for (int column = columns.first(); column < columns.last(); ++column) {
-      to[column] = from[columns.SourceOffset(column)];
+    if (from_y == previous_y) {
+      std::copy(previous_row + first, previous_row + last, to + first);
+      continue;
     }
+    const std::uint32_t* from = source.data() + from_y * source_width;
+    for (int column = first; column < last; ++column)
+      to[column] = from[columns.SourceOffset(column)];
+    previous_y = from_y;
+    previous_row = to;
   }
   return 1;
 }

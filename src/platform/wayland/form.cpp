@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/backend.h"
+#include "platform/picture_rule.h"
 #include "platform/runtime.h"
 #include "platform/wayland/connection.h"
 
@@ -22,28 +23,18 @@ namespace {
 NativeForm native;
 
 // The largest buffer side a compositor is asked for.
-constexpr long long kMaxSide = 32767;
+constexpr long long kMaxSide = kMostPictureSide;
 
-// A picture larger than this is of no use on any screen, and filling it
-// every tick would stall the program: refused as out of memory, as the
-// other backends refuse it.
-constexpr long long kMaxPictureBytes = 512LL * 1024 * 1024;
-
-bool PictureFits(long long width, long long height) {
-  if (width <= 0 || height <= 0) return true;
-  const long long bytes = width * height * 4;
-  if (width > kMaxSide || height > kMaxSide || bytes > kMaxPictureBytes) return false;
-  const long pages = sysconf(_SC_PHYS_PAGES);
-  const long page_size = sysconf(_SC_PAGE_SIZE);
-  return pages <= 0 || page_size <= 0 || bytes <= static_cast<long long>(pages) * page_size / 2;
-}
+// Here the picture is drawn again, whole, into a window buffer at every
+// tick, and the compositor copies that buffer: a picture of 512 MiB took
+// 2.1 GB and a core and kept Esc from being read. 64 MiB (4096 x 4096
+// pixels) is more than a 4K monitor shows each way.
+constexpr long long kMostWaylandPictureBytes = 64LL * 1024 * 1024;
 
 long long Pixels(float value) { return std::llrint(static_cast<double>(value)); }
 
 [[noreturn]] void RaiseTooLarge(const std::string& what, long long width, long long height) {
-  throw RuntimeError(kOutOfMemory, "Out of memory",
-                     what + " of " + NumberToText(width) + " x " + NumberToText(height) +
-                         " pixels is more than the compositor or memory can hold");
+  RaisePictureTooLarge(what, width, height, "the compositor or memory");
 }
 
 int Side(long long pixels) { return static_cast<int>(pixels < 1 ? 1 : pixels); }
@@ -157,7 +148,7 @@ void EnsurePicture() {
     RaiseTooLarge("VIEW", Pixels(view.Width()), Pixels(view.Height()));
   }
   if (width == native.picture_width && height == native.picture_height) return;
-  if (!PictureFits(width, height)) {
+  if (!PictureFits(width, height, backend::PictureRoomOf())) {
     RaiseTooLarge("VIEW", Pixels(view.Width()), Pixels(view.Height()));
   }
   native.picture_width = static_cast<int>(width > 0 ? width : 0);
@@ -172,6 +163,7 @@ void EnsurePicture() {
     RaiseTooLarge("VIEW", Pixels(view.Width()), Pixels(view.Height()));
   }
   native.whole_damage = true;
+  native.picture_changed = true;
 }
 
 void UnloadNative() {
@@ -244,3 +236,14 @@ namespace lorvex {
 void Unload(Form&) { wayland::UnloadNative(); }
 
 }  // namespace lorvex
+
+namespace lorvex::backend {
+
+PictureRoom PictureRoomOf() {
+  const long pages = sysconf(_SC_PHYS_PAGES);
+  const long page_size = sysconf(_SC_PAGE_SIZE);
+  return {wayland::kMostWaylandPictureBytes,
+          pages > 0 && page_size > 0 ? static_cast<long long>(pages) * page_size : 0};
+}
+
+}  // namespace lorvex::backend

@@ -42,7 +42,8 @@ struct NativeForm {
   // VIEW's off-screen image, its inner size, 0x00RRGGBB.
   std::vector<std::uint32_t> picture;
   int picture_width = 0, picture_height = 0;
-  bool clear_pending = false;  // Cls: done by the stretch or at the paint
+  bool clear_pending = false;   // Cls: done by the stretch or at the paint
+  bool picture_changed = true;  // since the last paint; else only BOX's outline is news
 };
 
 NativeForm& Native();

@@ -16,6 +16,20 @@ namespace {
 
 constexpr int kBorder = 2;
 
+struct Rect {
+  int x, y, width, height;
+};
+Rect last_box{};  // BOX's outline in the last paint, in buffer pixels
+
+// The four 1-pixel edges of an outline: a large BOX's inside is not news.
+void DamageOutline(wl_surface* surface, const Rect& r) {
+  if (r.width <= 0 || r.height <= 0) return;
+  wl_surface_damage_buffer(surface, r.x, r.y, r.width, 1);
+  wl_surface_damage_buffer(surface, r.x, r.y + r.height - 1, r.width, 1);
+  wl_surface_damage_buffer(surface, r.x, r.y, 1, r.height);
+  wl_surface_damage_buffer(surface, r.x + r.width - 1, r.y, 1, r.height);
+}
+
 int Round(float value) { return static_cast<int>(std::lrint(static_cast<double>(value))); }
 
 // 0x00BBGGRR as the toolkit keeps colours, to the buffer's 0x00RRGGBB.
@@ -60,15 +74,18 @@ void DrawPicture(const Canvas& c, int x, int y, int inner_width, int inner_heigh
   if (n.clear_pending) {
     std::fill(n.picture.begin(), n.picture.end(), kButtonFace);
     n.clear_pending = false;
+    n.picture_changed = true;
   }
-  const int rows = std::min(inner_height, n.picture_height);
-  const int columns = std::min(inner_width, n.picture_width);
-  for (int row = 0; row < rows; ++row) {
-    const int target_y = y + row;
-    if (target_y < 0 || target_y >= c.height) continue;
+  // Clipped once, copied a row at a time.
+  const int first_row = std::max(0, -y), first_column = std::max(0, -x);
+  const int rows = std::min({inner_height, n.picture_height, c.height - y});
+  const int columns = std::min({inner_width, n.picture_width, c.width - x});
+  if (first_column >= columns) return;
+  for (int row = first_row; row < rows; ++row) {
     const std::uint32_t* from =
         n.picture.data() + static_cast<std::ptrdiff_t>(row) * n.picture_width;
-    for (int column = 0; column < columns; ++column) c.Put(x + column, target_y, from[column]);
+    std::copy(from + first_column, from + columns,
+              c.pixels + static_cast<std::ptrdiff_t>(y + row) * c.width + x + first_column);
   }
 }
 
@@ -110,19 +127,36 @@ void PaintWindow() {
   const int width = Round(view.Width()), height = Round(view.Height());
   const int inner_width = std::max(0, width - 2 * kBorder);
   const int inner_height = std::max(0, height - 2 * kBorder);
-  canvas.Fill(0, 0, canvas.width, canvas.height, kButtonFace);
+  // The face around the picture; the picture covers the rest.
+  const int picture_x = x + kBorder, picture_y = y + kBorder;
+  const int covered_width = std::min(inner_width, n.picture_width);
+  const int covered_height = std::min(inner_height, n.picture_height);
+  canvas.Fill(0, 0, canvas.width, picture_y, kButtonFace);
+  canvas.Fill(0, picture_y + covered_height, canvas.width, canvas.height, kButtonFace);
+  canvas.Fill(0, picture_y, picture_x, covered_height, kButtonFace);
+  canvas.Fill(picture_x + covered_width, picture_y, canvas.width, covered_height, kButtonFace);
   if (width > 0 && height > 0) DrawBorder(canvas, x, y, width, height);
   DrawPicture(canvas, x + kBorder, y + kBorder, inner_width, inner_height);
   DrawOutline(canvas, x + kBorder, y + kBorder, inner_width, inner_height);
   wl_surface_set_buffer_scale(n.surface, n.scale);
   wl_surface_attach(n.surface, buffer, 0, 0);
   n.buffers.Attached(buffer);
+  // Where nothing but BOX's outline is new (a still desktop), only the
+  // outline, where it was and where it is, is news to the compositor.
+  const Shape& box = n.form->box();
+  const int box_x = picture_x + Round(box.Left()), box_y = picture_y + Round(box.Top());
+  const int box_width = Round(box.Width()), box_height = Round(box.Height());
   if (n.whole_damage) {
     wl_surface_damage_buffer(n.surface, 0, 0, canvas.width, canvas.height);
+  } else if (n.picture_changed) {
+    wl_surface_damage_buffer(n.surface, picture_x, picture_y, inner_width, inner_height);
   } else {
-    wl_surface_damage_buffer(n.surface, x + kBorder, y + kBorder, inner_width, inner_height);
+    DamageOutline(n.surface, last_box);
+    DamageOutline(n.surface, {box_x, box_y, box_width, box_height});
   }
+  last_box = {box_x, box_y, box_width, box_height};
   n.whole_damage = false;
+  n.picture_changed = false;
   wl_surface_commit(n.surface);
 }
 

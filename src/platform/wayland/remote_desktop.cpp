@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <deque>
 #include <string>
+#include <string_view>
 
 #include "platform/runtime.h"
 #include "platform/wayland/portal_request.h"
@@ -49,7 +50,26 @@ struct Session {
   std::deque<InputCall> queue;
   bool in_flight = false;
   std::vector<int> glib_fds;
+  // The unique bus names of the portal's front end and of the back end that
+  // holds this session, and their NameOwnerChanged subscriptions.
+  std::string frontend, backend;
+  guint frontend_watch = 0, backend_watch = 0;
+  bool frontend_gone = false, backend_gone = false;
 } session;
+
+// Where the pointer was last seen, or last sent by Lorvex: when the monitor
+// under it goes, the desktop may say nothing of where it put it, and the
+// keys go on from here, brought onto the monitors that are left.
+struct KnownPointer {
+  bool valid = false;
+  std::int32_t x = 0, y = 0;
+  std::uint64_t serial = 0;  // the cursor metadata's count at the time
+  bool sent = false;         // Lorvex moved it there
+} known;
+
+// A call that never starts a portal anew: one that left the bus knows
+// nothing of this session, and starting it only costs time.
+constexpr GDBusCallFlags kNoStart = G_DBUS_CALL_FLAGS_NO_AUTO_START;
 
 std::uint32_t PortalProperty(const char* interface, const char* name) {
   GError* error = nullptr;
@@ -113,6 +133,108 @@ void OnSessionClosed(GDBusConnection*, const char*, const char*, const char*, co
   session.closed = true;
 }
 
+void OnOwnerChanged(GDBusConnection*, const char*, const char*, const char*, const char*,
+                    GVariant* parameters, gpointer) {
+  const char *name = nullptr, *old_owner = nullptr, *new_owner = nullptr;
+  g_variant_get(parameters, "(&s&s&s)", &name, &old_owner, &new_owner);
+  if (*new_owner != '\0') return;
+  if (name == session.frontend) session.frontend_gone = true;
+  if (name == session.backend) session.backend_gone = true;
+}
+
+// A call on the bus daemon or a peer; the reply, or null.
+GVariant* CallPeer(const char* destination, const char* path, const char* interface,
+                   const char* method, GVariant* arguments, const char* reply_type,
+                   int timeout_ms) {
+  return g_dbus_connection_call_sync(session.bus, destination, path, interface, method, arguments,
+                                     reply_type != nullptr ? G_VARIANT_TYPE(reply_type) : nullptr,
+                                     kNoStart, timeout_ms, nullptr, nullptr);
+}
+
+std::string NameOwner(const char* name) {
+  GVariant* reply =
+      CallPeer("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+               "GetNameOwner", g_variant_new("(s)", name), "(s)", kStepSeconds * 1000);
+  if (reply == nullptr) return {};
+  const char* owner = nullptr;
+  g_variant_get(reply, "(&s)", &owner);
+  std::string result = owner;
+  g_variant_unref(reply);
+  return result;
+}
+
+// The desktop's portal back end that holds the session: the front end keeps
+// it under the same object path there. Empty when none is found.
+std::string SessionBackend() {
+  GVariant* reply =
+      CallPeer("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ListNames",
+               nullptr, "(as)", kStepSeconds * 1000);
+  if (reply == nullptr) return {};
+  std::string found;
+  GVariantIter* names = nullptr;
+  g_variant_get(reply, "(as)", &names);
+  const char* name = nullptr;
+  const std::string_view prefix = "org.freedesktop.impl.portal.desktop.";
+  while (found.empty() && g_variant_iter_next(names, "&s", &name)) {
+    if (std::string_view(name).substr(0, prefix.size()) != prefix) continue;
+    GVariant* properties =
+        CallPeer(name, session.handle.c_str(), "org.freedesktop.DBus.Properties", "GetAll",
+                 g_variant_new("(s)", "org.freedesktop.impl.portal.Session"), nullptr, 2000);
+    if (properties == nullptr) continue;
+    g_variant_unref(properties);
+    found = NameOwner(name);
+  }
+  g_variant_iter_free(names);
+  g_variant_unref(reply);
+  return found;
+}
+
+guint WatchOwner(const std::string& owner) {
+  if (owner.empty()) return 0;
+  return g_dbus_connection_signal_subscribe(
+      session.bus, "org.freedesktop.DBus", "org.freedesktop.DBus", "NameOwnerChanged",
+      "/org/freedesktop/DBus", owner.c_str(), G_DBUS_SIGNAL_FLAGS_NONE, OnOwnerChanged, nullptr,
+      nullptr);
+}
+
+// Watches both halves of the portal leaving the bus (killed, crashed): the
+// desktop sends no Closed signal then, and the keys would do nothing.
+void WatchPortal() {
+  session.frontend = NameOwner(kPortalName);
+  session.backend = SessionBackend();
+  session.frontend_watch = WatchOwner(session.frontend);
+  session.backend_watch = WatchOwner(session.backend);
+  // One that left before the watch began counts as gone too.
+  if (!session.frontend.empty() && NameOwner(kPortalName) != session.frontend)
+    session.frontend_gone = true;
+}
+
+void Unwatch(guint& subscription) {
+  if (subscription != 0) g_dbus_connection_signal_unsubscribe(session.bus, subscription);
+  subscription = 0;
+}
+
+// With the front end gone, the back end may still hold the session and
+// the buttons pressed through it: let them go and close it there. With the
+// back end gone, the desktop has ended its side of the session itself.
+void LetGoThroughBackend() {
+  if (session.backend_gone || session.backend.empty()) return;
+  for (const std::int32_t button : session.pressed) {
+    GVariantBuilder options;
+    g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
+    GVariant* reply = CallPeer(session.backend.c_str(), kPortalPath,
+                               "org.freedesktop.impl.portal.RemoteDesktop", "NotifyPointerButton",
+                               g_variant_new("(oa{sv}iu)", session.handle.c_str(), &options, button,
+                                             static_cast<guint32>(0)),
+                               nullptr, 2000);
+    if (reply != nullptr) g_variant_unref(reply);
+  }
+  GVariant* reply =
+      CallPeer(session.backend.c_str(), session.handle.c_str(),
+               "org.freedesktop.impl.portal.Session", "Close", nullptr, nullptr, 2000);
+  if (reply != nullptr) g_variant_unref(reply);
+}
+
 // Options with a fresh handle_token; returns the token.
 std::string BeginOptions(GVariantBuilder& options) {
   g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
@@ -141,6 +263,7 @@ void CreateSession() {
   session.closed_subscription = g_dbus_connection_signal_subscribe(
       session.bus, kPortalName, "org.freedesktop.portal.Session", "Closed", handle, nullptr,
       G_DBUS_SIGNAL_FLAGS_NONE, OnSessionClosed, nullptr, nullptr);
+  WatchPortal();
 }
 
 void SelectDevices(std::uint32_t remote_desktop_version, const std::string& restore_token) {
@@ -265,14 +388,14 @@ int OpenPipeWireRemote() {
 }
 
 void CloseSession() {
-  if (session.closed_subscription != 0) {
-    g_dbus_connection_signal_unsubscribe(session.bus, session.closed_subscription);
-  }
-  session.closed_subscription = 0;
-  if (!session.handle.empty() && !session.closed && !g_dbus_connection_is_closed(session.bus)) {
+  Unwatch(session.closed_subscription);
+  Unwatch(session.frontend_watch);
+  Unwatch(session.backend_watch);
+  if (!session.handle.empty() && !session.closed && !session.frontend_gone &&
+      !g_dbus_connection_is_closed(session.bus)) {
     GVariant* reply = g_dbus_connection_call_sync(
         session.bus, kPortalName, session.handle.c_str(), "org.freedesktop.portal.Session", "Close",
-        nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
+        nullptr, nullptr, kNoStart, 2000, nullptr, nullptr);
     if (reply != nullptr) g_variant_unref(reply);
   }
   session.handle.clear();
@@ -328,7 +451,8 @@ void OnInputDone(GObject* source, GAsyncResult* result, gpointer) {
 }
 
 void SendNextInput() {
-  if (session.in_flight || session.queue.empty() || session.closed || session.bus == nullptr) {
+  if (session.in_flight || session.queue.empty() || session.closed || session.frontend_gone ||
+      session.bus == nullptr) {
     return;
   }
   const InputCall call = session.queue.front();
@@ -342,8 +466,7 @@ void SendNextInput() {
                                             call.node, call.x, call.y);
   g_dbus_connection_call(session.bus, kPortalName, kPortalPath, kRemoteDesktop,
                          call.button ? "NotifyPointerButton" : "NotifyPointerMotionAbsolute",
-                         arguments, nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, OnInputDone,
-                         nullptr);
+                         arguments, nullptr, kNoStart, 5000, nullptr, OnInputDone, nullptr);
   session.in_flight = true;
 }
 
@@ -358,7 +481,7 @@ void FlushInput() {
   const guint timer = g_timeout_add(2000, OnFlushTimeout, &timed_out);
   SendNextInput();
   while ((session.in_flight || !session.queue.empty()) && !timed_out && !session.closed &&
-         !g_dbus_connection_is_closed(session.bus)) {
+         !session.frontend_gone && !g_dbus_connection_is_closed(session.bus)) {
     g_main_context_iteration(nullptr, TRUE);
   }
   if (!timed_out) g_source_remove(timer);
@@ -400,6 +523,19 @@ void DispatchRemoteDesktop() {
   if (!session.started || session.stopped) return;
   for (int round = 0; round < 64 && g_main_context_iteration(nullptr, FALSE); ++round) {
   }
+  if (session.frontend_gone || session.backend_gone) {
+    LetGoThroughBackend();
+    session.pressed.clear();
+    session.queue.clear();
+    // Nothing more goes to a front end that left; one that stayed is told
+    // to close the session when Lorvex ends.
+    if (session.frontend_gone) session.closed = true;
+    RaisePortalError(kDeviceUnavailable,
+                     std::string(session.frontend_gone ? "The desktop portal (xdg-desktop-portal)"
+                                                       : "The desktop's portal back end") +
+                         " left the session bus (it ended or crashed), so Lorvex can no longer "
+                         "see the screen or move the pointer; start Lorvex again");
+  }
   if (session.closed) {
     RaisePortalError(kDeviceUnavailable,
                      "The desktop ended the screen-sharing session (from its sharing indicator, "
@@ -414,15 +550,30 @@ void DispatchRemoteDesktop() {
 }
 
 bool PointerPosition(std::int32_t& x, std::int32_t& y) {
-  return session.started && !session.stopped && ScreenCastPointer(x, y);
+  if (!session.started || session.stopped) return false;
+  if (ScreenCastPointer(x, y)) {
+    known = {true, x, y, ScreenCastCursorSerial(), false};
+    return true;
+  }
+  if (!known.valid) return false;
+  // Off every stream: on a monitor that is not shared, unless the one it
+  // was on has gone, or the desktop has said nothing since Lorvex moved it.
+  std::uint32_t node = 0;
+  std::int32_t stream_x = 0, stream_y = 0;
+  const bool monitor_gone = !StreamAt(known.x, known.y, node, stream_x, stream_y);
+  const bool unanswered = known.sent && ScreenCastCursorSerial() == known.serial;
+  if (!monitor_gone && !unanswered) return false;
+  return NearestStreamPoint(known.x, known.y, x, y);
 }
 
 bool MovePointer(std::int32_t x, std::int32_t y) {
   if (!session.started || session.stopped) return false;
   InputCall call;
+  const std::int32_t desktop_x = x, desktop_y = y;
   if (!StreamAt(x, y, call.node, x, y)) return false;
   call.x = x;
   call.y = y;
+  known = {true, desktop_x, desktop_y, ScreenCastCursorSerial(), true};
   // A move not yet sent is replaced: only where the pointer ends matters.
   if (!session.queue.empty() && !session.queue.back().button) {
     session.queue.back() = call;

@@ -416,6 +416,26 @@ bool StreamAt(std::int32_t x, std::int32_t y, std::uint32_t& node, std::int32_t&
   return false;
 }
 
+std::uint64_t ScreenCastCursorSerial() { return casts.serial; }
+
+bool NearestStreamPoint(std::int32_t x, std::int32_t y, std::int32_t& nearest_x,
+                        std::int32_t& nearest_y) {
+  std::int64_t best = -1;
+  for (const auto& s : casts.streams) {
+    const DesktopRect& r = s->rect;
+    if (!s->running || r.width <= 0 || r.height <= 0) continue;
+    const std::int32_t cx = std::clamp(x, r.x, r.x + r.width - 1);
+    const std::int32_t cy = std::clamp(y, r.y, r.y + r.height - 1);
+    const std::int64_t dx = std::int64_t{cx} - x, dy = std::int64_t{cy} - y;
+    const std::int64_t distance = dx * dx + dy * dy;
+    if (best >= 0 && distance >= best) continue;
+    best = distance;
+    nearest_x = cx;
+    nearest_y = cy;
+  }
+  return best >= 0;
+}
+
 DesktopRect ScreenCastBounds() {
   std::int64_t left = 0, top = 0, right = 0, bottom = 0;
   bool any = false;

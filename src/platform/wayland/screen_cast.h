@@ -34,6 +34,12 @@ bool StreamAt(std::int32_t x, std::int32_t y, std::uint32_t& node, std::int32_t&
               std::int32_t& stream_y);
 // The bounding rectangle of the running streams; all zero when none runs.
 DesktopRect ScreenCastBounds();
+// Counts the cursor metadata received: a change says the desktop told
+// something of the pointer since.
+std::uint64_t ScreenCastCursorSerial();
+// The point of the running streams nearest to (x, y); false when none runs.
+bool NearestStreamPoint(std::int32_t x, std::int32_t y, std::int32_t& nearest_x,
+                        std::int32_t& nearest_y);
 void ReadScreenCastSquare(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
                           std::uint32_t* pixels);
 // How many frames have arrived with new pixels, over all streams (for benches).

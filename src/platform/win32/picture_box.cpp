@@ -6,27 +6,22 @@
 #include <cstdint>
 
 #include "platform/backend.h"
+#include "platform/picture_rule.h"
 #include "platform/runtime.h"
 #include "platform/win32/native_form.h"
 
 namespace lorvex::win32 {
 namespace {
 
-// A picture larger than any screen would only exhaust memory (a 32740-pixel
-// VIEW needs 4 GB): refuse it, as the X11 build does.
-constexpr long long kMaxImageBytes = 512LL * 1024 * 1024;
-constexpr long long kMaxWindowSide = 32767;
-
 int Pixels(float value) { return static_cast<int>(std::lround(value)); }
 
 void RefuseTooLarge(const PictureBox& view) {
   const long long width = std::llround(view.Width());
   const long long height = std::llround(view.Height());
-  const long long bytes = std::llround(view.ScaleWidth()) * std::llround(view.ScaleHeight()) * 4;
-  if (width > kMaxWindowSide || height > kMaxWindowSide || bytes > kMaxImageBytes) {
-    throw RuntimeError(kOutOfMemory, "Out of memory",
-                       "VIEW of " + NumberToText(width) + " x " + NumberToText(height) +
-                           " pixels is more than memory can hold");
+  if (width > kMostPictureSide || height > kMostPictureSide ||
+      !PictureFits(std::llround(view.ScaleWidth()), std::llround(view.ScaleHeight()),
+                   backend::PictureRoomOf())) {
+    RaisePictureTooLarge("VIEW", width, height, "memory");
   }
 }
 
@@ -202,6 +197,19 @@ void PictureBoxRefresh(PictureBox&) {
   if (window == nullptr) return;
   ::InvalidateRect(window, nullptr, FALSE);
   ::UpdateWindow(window);
+}
+
+}  // namespace lorvex::backend
+
+namespace lorvex::backend {
+
+// The picture is kept once, in a DIB section.
+PictureRoom PictureRoomOf() {
+  MEMORYSTATUSEX memory{};
+  memory.dwLength = sizeof memory;
+  const long long total =
+      ::GlobalMemoryStatusEx(&memory) ? static_cast<long long>(memory.ullTotalPhys) : 0;
+  return {kMostPictureBytes, total};
 }
 
 }  // namespace lorvex::backend

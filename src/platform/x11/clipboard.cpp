@@ -175,6 +175,7 @@ void SelectionRequested(const XSelectionRequestEvent& event) {
   // An old client names no property: the target stands for it.
   const Atom property = event.property == None ? event.target : event.property;
   const bool in_time = event.time == CurrentTime || event.time >= s.owned_at;
+  BeginRequestsToOtherClient();
   if (Owns(event.selection) && in_time) {
     const bool done = event.target == s.multiple
                           ? event.property != None && ConvertMultiple(event.requestor, property)
@@ -182,6 +183,7 @@ void SelectionRequested(const XSelectionRequestEvent& event) {
     if (done) reply.property = property;
   }
   XSendEvent(X().display, event.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
+  EndRequestsToOtherClient();
   XFlush(X().display);
 }
 

@@ -12,6 +12,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
+#include <map>
+#include <string>
+#include <tuple>
+#include <utility>
 
 #include "platform/x11/screen_changes.h"
 #include "platform/x11/screen_size.h"
@@ -23,6 +28,31 @@ Connection connection;
 int expecting = 0;       // nesting of ExpectErrors spans
 int first_expected = 0;  // first error code seen in the span
 
+// Serial ranges of requests made to other clients' windows whose answers
+// may not have come yet (see BeginRequestsToOtherClient).
+std::deque<std::pair<unsigned long, unsigned long>> other_client_requests;
+unsigned long other_client_first = 0;
+bool other_client_open = false;
+
+// Unexpected errors by kind (error, request, minor) and how many came.
+using ErrorKind = std::tuple<int, int, int>;
+std::map<ErrorKind, unsigned long> unexpected;
+
+bool ToOtherClient(unsigned long serial) {
+  if (other_client_open && serial >= other_client_first) return true;
+  for (const auto& [first, last] : other_client_requests) {
+    if (serial >= first && serial <= last) return true;
+  }
+  return false;
+}
+
+std::string ErrorText(Display* display, const ErrorKind& kind) {
+  char text[256] = {};
+  XGetErrorText(display, std::get<0>(kind), text, sizeof text);
+  return std::string(text) + " (request " + std::to_string(std::get<1>(kind)) + "." +
+         std::to_string(std::get<2>(kind)) + ")";
+}
+
 int OnProtocolError(Display* display, XErrorEvent* event) {
   if (expecting > 0) {
     if (first_expected == 0) first_expected = event->error_code;
@@ -30,11 +60,16 @@ int OnProtocolError(Display* display, XErrorEvent* event) {
   }
   // Focus requests race with mapping and unmapping; their refusal is normal.
   if (event->request_code == X_SetInputFocus) return 0;
-  // Unexpected: say so, and go on; a failed request is not worth the window.
-  char text[256] = {};
-  XGetErrorText(display, event->error_code, text, sizeof text);
-  std::fprintf(stderr, "Lorvex: X protocol error ignored: %s (request %d.%d)\n", text,
-               event->request_code, event->minor_code);
+  // A window of another client may be destroyed at any time: its owner's
+  // doing, not news, and any client could flood the log with it.
+  if (event->error_code == BadWindow && ToOtherClient(event->serial)) return 0;
+  // Unexpected: say so once for each kind, count the rest, and go on; a
+  // failed request is not worth the window.
+  const ErrorKind kind{event->error_code, event->request_code, event->minor_code};
+  if (unexpected[kind]++ == 0) {
+    std::fprintf(stderr, "Lorvex: X protocol error ignored: %s\n",
+                 ErrorText(display, kind).c_str());
+  }
   return 0;
 }
 
@@ -124,6 +159,40 @@ bool OpenConnection() {
   c.modifiers = XGetModifierMapping(display);
   c.num_lock_mask = XkbKeysymToModifiers(display, XK_Num_Lock);
   return true;
+}
+
+void BeginRequestsToOtherClient() {
+  Display* d = connection.display;
+  // Ranges whose errors have all come are done with.
+  const unsigned long processed = LastKnownRequestProcessed(d);
+  while (!other_client_requests.empty() && other_client_requests.front().second <= processed) {
+    other_client_requests.pop_front();
+  }
+  other_client_first = NextRequest(d);
+  other_client_open = true;
+}
+
+void EndRequestsToOtherClient() {
+  Display* d = connection.display;
+  other_client_open = false;
+  const unsigned long last = NextRequest(d) - 1;
+  if (last < other_client_first) return;
+  // Adjoining spans are one: a flood of requests keeps one range.
+  if (!other_client_requests.empty() &&
+      other_client_requests.back().second + 1 >= other_client_first) {
+    other_client_requests.back().second = last;
+  } else {
+    other_client_requests.emplace_back(other_client_first, last);
+  }
+}
+
+void SummariseProtocolErrors() {
+  for (const auto& [kind, count] : unexpected) {
+    if (count < 2) continue;
+    std::fprintf(stderr, "Lorvex: X protocol error ignored %lu times in all: %s\n", count,
+                 ErrorText(connection.display, kind).c_str());
+  }
+  unexpected.clear();
 }
 
 void ExpectErrors() {

@@ -47,6 +47,15 @@ int EndExpect();
 // its errors have come already, so no sync is needed.
 int EndExpectAnswered();
 
+// Requests to a window of another client (a selection's requestor), which
+// may be destroyed before they arrive: a BadWindow error from the requests
+// made between Begin and End is expected and not reported.
+void BeginRequestsToOtherClient();
+void EndRequestsToOtherClient();
+// Other protocol errors are reported once for each kind; at the end, the
+// kinds that came again are told with their count.
+void SummariseProtocolErrors();
+
 // A colour value (red in the low byte) as a pixel of the screen's visual.
 unsigned long PixelOf(std::int32_t color);
 

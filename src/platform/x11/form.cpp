@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/backend.h"
+#include "platform/picture_rule.h"
 #include "platform/runtime.h"
 #include "platform/system_colours.h"
 #include "platform/x11/native_form.h"
@@ -14,14 +15,12 @@ namespace {
 NativeForm native;
 
 // The largest window side the X protocol's signed coordinates can address.
-constexpr long long kMaxWindowSide = 32767;
+constexpr long long kMaxWindowSide = kMostPictureSide;
 
 long long PixelsFromPosition(float value) { return std::llrint(static_cast<double>(value)); }
 
 [[noreturn]] void RaiseTooLarge(const std::string& what, long long width, long long height) {
-  throw RuntimeError(kOutOfMemory, "Out of memory",
-                     what + " of " + NumberToText(width) + " x " + NumberToText(height) +
-                         " pixels is more than the X server or memory can hold");
+  RaisePictureTooLarge(what, width, height, "the X server or memory");
 }
 
 unsigned Side(long long pixels) { return static_cast<unsigned>(pixels < 1 ? 1 : pixels); }

@@ -9,23 +9,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/backend.h"
+#include "platform/picture_rule.h"
+
 namespace lorvex::x11 {
-namespace {
-
-// A picture box larger than this is of no use on any screen, and clearing
-// it every tick would stall the program: refuse it as out of memory.
-constexpr long long kMaxImageBytes = 512LL * 1024 * 1024;
-
-}  // namespace
 
 long long ImageBytesOrRefuse(long long width, long long height) {
-  const long long bytes = width * height * 4;
-  if (width > 32767 || height > 32767 || bytes > kMaxImageBytes) return -1;
-  const long pages = sysconf(_SC_PHYS_PAGES);
-  const long page_size = sysconf(_SC_PAGE_SIZE);
-  if (pages > 0 && page_size > 0 && bytes > static_cast<long long>(pages) * page_size / 2)
-    return -1;
-  return bytes;
+  if (!PictureFits(width, height, backend::PictureRoomOf())) return -1;
+  return width * height * 4;
 }
 
 bool Image::Create(int width, int height) {
@@ -145,3 +136,15 @@ void Image::WaitUntilRead() {
 }
 
 }  // namespace lorvex::x11
+
+namespace lorvex::backend {
+
+// The picture is kept once, in the X server's shared memory or ours.
+PictureRoom PictureRoomOf() {
+  const long pages = sysconf(_SC_PHYS_PAGES);
+  const long page_size = sysconf(_SC_PAGE_SIZE);
+  return {kMostPictureBytes,
+          pages > 0 && page_size > 0 ? static_cast<long long>(pages) * page_size : 0};
+}
+
+}  // namespace lorvex::backend

@@ -54,5 +54,6 @@ int main(int argc, char** argv) {
   WaitForButtonsUp();
   // A copied text outlives the program where a clipboard manager keeps it.
   lorvex::x11::HandClipboardOver();
+  lorvex::x11::SummariseProtocolErrors();
   return status;
 }

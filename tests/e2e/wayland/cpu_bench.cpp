@@ -12,6 +12,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <string>
 #include <thread>
 
 #include "../harness.h"
@@ -54,14 +55,22 @@ int FindProcess(const fs::path& path) {
   return found;
 }
 
-bool Scene(const ProgramUnderTest& program, int interval, bool changing, int seconds) {
+struct ViewLayout {
+  int zoom, view_size;
+};
+
+bool Scene(const ProgramUnderTest& program, int interval, bool changing, ViewLayout layout,
+           int seconds) {
   Session session;
   auto screen = std::make_unique<Screen>(session);
   PatternWindows windows(session, changing);
   if (!session.ok() || !screen->ok() || !windows.ok()) return false;
   TestDirectory directory;
   WriteFile(directory.app() / "Lorvex.ini",
-            Lines({"[System]", "IntervalTime=" + std::to_string(interval)}, "\n"));
+            Lines({"[System]", "IntervalTime=" + std::to_string(interval),
+                   "ZoomRate=" + std::to_string(layout.zoom),
+                   "ViewSize=" + std::to_string(layout.view_size)},
+                  "\n"));
   RunningProgram lorvex(program, directory, "", ProgramEnvironment(session, directory));
   const std::string answered =
       AnswerConsentDialog(session, *screen, Answer::kShare, "/tmp/lorvex-wayland-cpu-consent.ppm");
@@ -90,8 +99,8 @@ bool Scene(const ProgramUnderTest& program, int interval, bool changing, int sec
   std::this_thread::sleep_for(std::chrono::seconds(seconds));
   const double frames = (screen->frames() - frames_before) / static_cast<double>(seconds);
   const double ticks = static_cast<double>(sysconf(_SC_CLK_TCK)) * seconds;
-  std::printf("| %d | %s | %.1f | %.1f | %.1f | %.1f |\n", interval,
-              changing ? "changing" : "still",
+  std::printf("| %d / %d | %d | %s | %.1f | %.1f | %.1f | %.1f |\n", layout.zoom, layout.view_size,
+              interval, changing ? "changing" : "still",
               100.0 * static_cast<double>(after[0] - before[0]) / ticks,
               100.0 * static_cast<double>(after[1] - before[1]) / ticks,
               100.0 * static_cast<double>(after[2] - before[2]) / ticks, frames);
@@ -115,14 +124,25 @@ int main(int argc, char** argv) {
   }
   const char* seconds_text = std::getenv("SECONDS_PER_SCENE");
   const int seconds = seconds_text != nullptr ? std::atoi(seconds_text) : 10;
+  // SCENES=large: only the large views (the others take a minute more).
+  const char* scenes = std::getenv("SCENES");
+  const bool large_only = scenes != nullptr && std::string(scenes) == "large";
   std::printf(
-      "| IntervalTime | desktop | lorvex %% | mutter %% | pipewire %% | frames/s pushed |\n");
-  std::printf("|---|---|---|---|---|---|\n");
+      "| ZoomRate / ViewSize | IntervalTime | desktop | lorvex %% | mutter %% | pipewire %% | "
+      "frames/s pushed |\n");
+  std::printf("|---|---|---|---|---|---|---|\n");
   std::fflush(stdout);
+  const wayland::ViewLayout standard{8, 16};
   for (int interval : {100, 10}) {
     for (bool changing : {false, true}) {
-      if (!wayland::Scene(program, interval, changing, seconds)) return 1;
+      if (large_only) continue;
+      if (!wayland::Scene(program, interval, changing, standard, seconds)) return 1;
     }
+  }
+  // Large views on a still desktop: the picture is all the work there is.
+  for (const wayland::ViewLayout large :
+       {wayland::ViewLayout{1, 1000}, wayland::ViewLayout{3000, 1}}) {
+    if (!wayland::Scene(program, 100, false, large, seconds)) return 1;
   }
   return 0;
 }

@@ -577,4 +577,96 @@ void Session::Stop() {
   }
 }
 
+std::unique_ptr<Screen> Session::PlugInRemovableMonitor() {
+  GVariantBuilder options;
+  g_variant_builder_init(&options, G_VARIANT_TYPE("a{sv}"));
+  GVariant* reply = bus_->Call(kScreenCast, "/org/gnome/Mutter/ScreenCast", kScreenCast,
+                               "CreateSession", g_variant_new("(a{sv})", &options), "(o)");
+  if (reply == nullptr) {
+    ADD_FAILURE() << bus_->error();
+    return nullptr;
+  }
+  const char* path = nullptr;
+  g_variant_get(reply, "(&o)", &path);
+  removable_session_ = path;
+  g_variant_unref(reply);
+  reply = bus_->Call(kScreenCast, removable_session_.c_str(), "org.gnome.Mutter.ScreenCast.Session",
+                     "RecordVirtual", g_variant_new("(@a{sv})", CursorMetadataOptions()), "(o)");
+  if (reply == nullptr) {
+    ADD_FAILURE() << bus_->error();
+    return nullptr;
+  }
+  g_variant_get(reply, "(&o)", &path);
+  removable_ = Monitor{};
+  removable_.stream_path = path;
+  g_variant_unref(reply);
+  const guint subscription = g_dbus_connection_signal_subscribe(
+      bus_->connection(), nullptr, "org.gnome.Mutter.ScreenCast.Stream", "PipeWireStreamAdded",
+      removable_.stream_path.c_str(), nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+      [](GDBusConnection*, const char*, const char*, const char*, const char*, GVariant* parameters,
+         gpointer data) { g_variant_get(parameters, "(u)", &static_cast<Monitor*>(data)->node); },
+      &removable_, nullptr);
+  reply = bus_->Call(kScreenCast, removable_session_.c_str(), "org.gnome.Mutter.ScreenCast.Session",
+                     "Start", nullptr, nullptr);
+  if (reply != nullptr) g_variant_unref(reply);
+  const bool started = reply != nullptr && WaitFor([&] {
+                         Bus::Dispatch();
+                         return removable_.node != 0;
+                       });
+  g_dbus_connection_signal_unsubscribe(bus_->connection(), subscription);
+  if (!started) {
+    ADD_FAILURE() << "the removable monitor's stream did not start " << bus_->error();
+    return nullptr;
+  }
+  const std::size_t before = monitors_.size();
+  removable_.width = 1024;
+  removable_.height = 768;
+  auto screen = std::make_unique<Screen>(*this, std::vector<Monitor>{removable_});
+  std::string error;
+  std::vector<Monitor> now;
+  if (!WaitFor([&] {
+        now = ReadMonitors(*bus_, error);
+        return now.size() > before;
+      })) {
+    ADD_FAILURE() << "no monitor came with the virtual stream " << error;
+    return nullptr;
+  }
+  for (const Monitor& m : now) {
+    bool known = false;
+    for (const Monitor& k : monitors_) known = known || k.connector == m.connector;
+    if (known) continue;
+    removable_.connector = m.connector;
+    removable_.x = m.x;
+    removable_.y = m.y;
+    removable_.width = m.width;
+    removable_.height = m.height;
+  }
+  monitors_.push_back(removable_);
+  screen->PlaceMonitor(removable_.x, removable_.y);
+  return screen;
+}
+
+bool Session::UnplugMonitor(std::unique_ptr<Screen> screen) {
+  if (removable_session_.empty()) return false;
+  screen.reset();
+  GVariant* reply = bus_->Call(kScreenCast, removable_session_.c_str(),
+                               "org.gnome.Mutter.ScreenCast.Session", "Stop", nullptr, nullptr);
+  if (reply == nullptr) {
+    ADD_FAILURE() << bus_->error();
+    return false;
+  }
+  g_variant_unref(reply);
+  removable_session_.clear();
+  std::string error;
+  const bool gone = WaitFor([&] {
+    for (const Monitor& m : ReadMonitors(*bus_, error)) {
+      if (m.connector == removable_.connector) return false;
+    }
+    return true;
+  });
+  if (!gone) return false;
+  std::erase_if(monitors_, [&](const Monitor& m) { return m.connector == removable_.connector; });
+  return true;
+}
+
 }  // namespace lorvex::e2e::wayland

@@ -77,6 +77,13 @@ class Session {
   // Plugs in the spare monitor: it appears once a consumer takes its
   // stream, which the returned Screen is. The monitor joins monitors().
   std::unique_ptr<Screen> PlugInMonitor();
+  // A monitor that can be unplugged again: a virtual one of a screen-cast
+  // session of its own, outside the remote desktop (the harness's moves do
+  // not reach it; the program under test's do). It joins monitors().
+  std::unique_ptr<Screen> PlugInRemovableMonitor();
+  // Stops that session, so the monitor goes, and waits until the desktop
+  // has it no more; false when it stays.
+  bool UnplugMonitor(std::unique_ptr<Screen> screen);
   // Serves the session bus's pending messages (signals) of the harness.
   void Dispatch();
 
@@ -101,6 +108,8 @@ class Session {
   std::string remote_desktop_;  // mutter's remote-desktop session object
   std::vector<Monitor> monitors_;
   std::optional<Monitor> spare_;
+  std::string removable_session_;  // the removable monitor's screen-cast session
+  Monitor removable_;
   double start_seconds_ = 0;
   bool ok_ = false;
 };

@@ -7,6 +7,8 @@
 #include <linux/input-event-codes.h>
 #include <xkbcommon/xkbcommon-keysyms.h>
 
+#include <signal.h>
+
 #include <memory>
 #include <set>
 #include <sstream>
@@ -486,6 +488,145 @@ TEST_F(LorvexWithAMonitorPluggedIn, DISABLED_KeysReachTheNewMonitor) {
   })) << "a tap of Right on the monitor plugged in after the start left the pointer at "
       << Text(added->Pointer()) << "; standard error:\n"
       << running_->Stderr();
+}
+
+// ---- The portal ends ----------------------------------------------------------------
+
+// The pid of the bus name's owner, or -1.
+int OwnerPid(Bus& bus, const char* name) {
+  GVariant* reply =
+      bus.Call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+               "GetConnectionUnixProcessID", g_variant_new("(s)", name), "(u)");
+  if (reply == nullptr) return -1;
+  guint32 pid = 0;
+  g_variant_get(reply, "(u)", &pid);
+  g_variant_unref(reply);
+  return static_cast<int>(pid);
+}
+
+// The portal killed in a drag (the front end every desktop shares, or
+// GNOME's own back end): Lorvex ends with the report and status 1, and the
+// button it held is let go.
+TEST_F(LorvexOnWayland, PortalGoneInADragEndsWithTheReportAndTheButtonUp) {
+  for (const char* portal :
+       {"org.freedesktop.portal.Desktop", "org.freedesktop.impl.portal.desktop.gnome"}) {
+    SCOPED_TRACE(portal);
+    ASSERT_TRUE(StartWith());
+    const Point target = AwayFromWindow();
+    ASSERT_TRUE(PutPointer(target));
+    ASSERT_EQ(view_->WaitForDesktop(target), "");
+    windows_.Update();
+    const std::size_t before = windows_.buttons().size();
+    session_.TapKeys({XKB_KEY_d});
+    ASSERT_TRUE(WaitFor([&] {
+      windows_.Update();
+      return windows_.buttons().size() > before;
+    })) << "no press from D:\n"
+        << windows_.Log();
+    Bus bus(session_.bus_address());
+    const int pid = OwnerPid(bus, portal);
+    ASSERT_GT(pid, 0) << bus.error();
+    ASSERT_EQ(kill(pid, SIGKILL), 0);
+    EXPECT_EQ(running_->WaitForExit(), 1) << running_->Stderr();
+    EXPECT_NE(running_->Stderr().find("start Lorvex again"), std::string::npos)
+        << running_->Stderr();
+    EXPECT_TRUE(WaitFor([&] {
+      windows_.Update();
+      return !windows_.buttons().empty() && windows_.buttons().back().code == BTN_LEFT &&
+             !windows_.buttons().back().pressed;
+    })) << "the left button stays down; the pattern window got:\n"
+        << windows_.Log();
+    running_.reset();
+  }
+}
+
+// The monitor under the pointer goes (a projector unplugged). The keys never
+// go dead: either the session goes on and they move the pointer from where
+// Lorvex last knew it, brought onto the monitors that are left, or the
+// desktop ends the session (GNOME 43's portal does when a shared monitor
+// goes) and Lorvex ends with the report.
+TEST_F(LorvexOnWayland, KeysKeepWorkingWhenTheMonitorUnderThePointerGoes) {
+  ASSERT_TRUE(SessionUp());
+  std::unique_ptr<Screen> added = session_.PlugInRemovableMonitor();
+  ASSERT_TRUE(added && added->ok());
+  ASSERT_TRUE(StartWith());
+  const Monitor first = session_.monitors().front();
+  const Monitor second = session_.monitors().back();
+  ASSERT_EQ(second.x, first.x + first.width) << "the monitors are not side by side";
+  // Lorvex takes the pointer over the edge onto the second monitor.
+  const Point edge{first.x + first.width - 1, 300};
+  ASSERT_TRUE(PutPointer(edge));
+  ASSERT_TRUE(view_->WaitForTicks(3));
+  session_.TapKeys({XKB_KEY_Right});
+  ASSERT_TRUE(WaitFor([&] {
+    return added->Pointer() == Point{second.x, edge.y};
+  })) << "Lorvex did not take the pointer onto the second monitor: "
+      << Text(added->Pointer());
+  // One more step there, so that where the desktop puts it differs from
+  // where the first monitor last saw it.
+  ASSERT_TRUE(view_->WaitForTicks(3));
+  session_.TapKeys({XKB_KEY_Down});
+  ASSERT_TRUE(WaitFor([&] {
+    return added->Pointer() == Point{second.x, edge.y + 1};
+  })) << "at "
+      << Text(added->Pointer());
+  ASSERT_TRUE(view_->WaitForTicks(3));
+  ASSERT_TRUE(session_.UnplugMonitor(std::move(added)));
+  // Whether the desktop tells where it put the pointer (mutter 43 does: the
+  // nearest point of the monitor left).
+  const bool told = WaitFor([&] { return screen_.Pointer() == Point{edge.x, edge.y + 1}; });
+  RecordProperty("cursor_update_after_the_monitor_went", told ? "yes" : "no");
+  RecordProperty("pointer_after_the_monitor_went", Text(screen_.Pointer()));
+  const bool ended = WaitFor([&] { return !running_->running(); });
+  RecordProperty("session_ended_with_the_monitor", ended ? "yes" : "no");
+  if (ended) {
+    EXPECT_EQ(running_->WaitForExit(), 1);
+    EXPECT_NE(running_->Stderr().find("start Lorvex again"), std::string::npos)
+        << running_->Stderr();
+    return;
+  }
+  session_.TapKeys({XKB_KEY_Left});
+  EXPECT_TRUE(WaitFor([&] {
+    return screen_.Pointer() == Point{edge.x - 1, edge.y};
+  })) << "a tap of Left after the monitor went left the pointer at "
+      << Text(screen_.Pointer()) << "; standard error:\n"
+      << running_->Stderr();
+  session_.TapKeys({XKB_KEY_Up});
+  EXPECT_TRUE(WaitFor([&] {
+    return screen_.Pointer() == Point{edge.x - 1, edge.y - 1};
+  })) << "a second tap (Up) left the pointer at "
+      << Text(screen_.Pointer());
+}
+
+// A view larger than this backend can draw at every tick (it redraws the
+// picture whole into a window buffer the compositor copies) is refused at
+// start, before the desktop is asked, with the layout's report naming what
+// would fit; a view it takes still ends with Esc.
+TEST_F(LorvexOnWayland, AViewTooLargeToCarryIsRefusedAtStart) {
+  ASSERT_TRUE(SessionUp());
+  WriteSettings({"[System]", "IntervalTime=100", "ZoomRate=11585", "ViewSize=1"});
+  {
+    RunningProgram running(LauncherProgram(), directory_, "",
+                           ProgramEnvironment(session_, directory_));
+    EXPECT_EQ(running.WaitForExit(), 1);
+    EXPECT_NE(running.Stderr().find("Out of memory"), std::string::npos) << running.Stderr();
+    EXPECT_NE(running.Stderr().find("with ViewSize 1, ZoomRate may be -2 to 4096"),
+              std::string::npos)
+        << running.Stderr();
+    EXPECT_FALSE(ConsentDialogShown(screen_.Shot())) << "the desktop was asked all the same";
+  }
+  // The largest it takes, far larger than the screen: shown, and Esc ends it.
+  WriteSettings({"[System]", "IntervalTime=100", "ZoomRate=4096", "ViewSize=1"});
+  RunningProgram largest(LauncherProgram(), directory_, "",
+                         ProgramEnvironment(session_, directory_));
+  ASSERT_EQ(AnswerConsentDialog(session_, screen_, Answer::kShare, FailureShot("largest")), "")
+      << largest.Stderr();
+  // Esc again until it ends: the window may not have the keyboard yet.
+  EXPECT_TRUE(WaitFor([&] {
+    session_.TapKeys({XKB_KEY_Escape});
+    return !largest.running();
+  })) << largest.Stderr();
+  EXPECT_EQ(largest.WaitForExit(), 0);
 }
 
 }  // namespace

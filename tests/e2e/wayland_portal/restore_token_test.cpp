@@ -3,12 +3,21 @@
 // trip and can be forgotten.
 #include "platform/wayland/restore_token.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
+#include <iostream>
+#include <sstream>
+#include <string>
 
 namespace {
 
@@ -87,6 +96,87 @@ TEST_F(RestoreToken, UnwritableFolderIsAFailureNotACrash) {
   EXPECT_FALSE(SaveRestoreToken("t"));
   EXPECT_EQ(LoadRestoreToken(), "");
   fs::permissions(root_ / "ro", fs::perms::owner_all);
+}
+
+// A file that is not plainly the user's own token is not read, nor sent to
+// the desktop: one line on standard error says why, and the desktop asks
+// again. None of them may keep the start waiting.
+TEST_F(RestoreToken, AHostileFileIsIgnoredWithOneLine) {
+  const fs::path file = root_ / "home/.local/state/lorvex/restore-token";
+  const fs::path secret = root_ / "secret";
+  auto write = [&](const std::string& bytes, mode_t mode) {
+    std::ofstream(file, std::ios::binary) << bytes;
+    chmod(file.c_str(), mode);
+  };
+  const struct {
+    const char* name;
+    std::function<void()> make;
+  } cases[] = {
+      {"a FIFO", [&] { mkfifo(file.c_str(), 0600); }},
+      {"a link to another file",
+       [&] {
+         std::ofstream(secret) << "root:x:0:0:root:/root:/bin/bash\n";
+         chmod(secret.c_str(), 0600);
+         fs::create_symlink(secret, file);
+       }},
+      {"a folder", [&] { fs::create_directory(file); }},
+      {"readable by others", [&] { write("a7f0e2c4-token\n", 0644); }},
+      {"too long", [&] { write(std::string(64 * 1024, 'a'), 0600); }},
+      {"not UTF-8", [&] { write("a7f0\xff\xfe-token\n", 0600); }},
+      {"not a token's characters", [&] { write("a7f0 token\x01\n", 0600); }},
+      {"of another user",
+       [&] {
+         write("a7f0e2c4-token\n", 0600);
+         if (chown(file.c_str(), 65534, 65534) != 0) {
+           std::cout << "[ NOTE ] a file of another user is not tried: only root can make one\n";
+           fs::remove(file);
+           mkfifo(file.c_str(), 0600);
+         }
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(file.parent_path());
+    fs::create_directories(file.parent_path());
+    chmod(file.parent_path().c_str(), 0700);
+    c.make();
+    testing::internal::CaptureStderr();
+    auto token = std::async(std::launch::async, LoadRestoreToken);
+    if (token.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+      ADD_FAILURE() << "the start waits on the file";
+      close(open(file.c_str(), O_WRONLY | O_NONBLOCK));  // lets a FIFO's reader go
+    }
+    EXPECT_EQ(token.get(), "");
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find(file.string()), std::string::npos) << err;
+  }
+}
+
+// The token is written beside the old file and renamed over it: a link in
+// the file's place is replaced, never written through, and the folder is
+// the user's alone.
+TEST_F(RestoreToken, NeverWrittenThroughALink) {
+  const fs::path folder = root_ / "home/.local/state/lorvex";
+  const fs::path file = folder / "restore-token";
+  const fs::path elsewhere = root_ / "elsewhere";
+  std::ofstream(elsewhere) << "untouched";
+  fs::create_directories(folder);
+  chmod(folder.c_str(), 0755);
+  fs::create_symlink(elsewhere, file);
+  ASSERT_TRUE(SaveRestoreToken("a7f0e2c4-token"));
+  EXPECT_FALSE(fs::is_symlink(file));
+  EXPECT_EQ(Mode(file), 0600u);
+  EXPECT_EQ(Mode(folder), 0700u);
+  std::stringstream kept;
+  kept << std::ifstream(elsewhere).rdbuf();
+  EXPECT_EQ(kept.str(), "untouched");
+  // A link in the folder's place is not followed either.
+  fs::remove_all(folder);
+  fs::create_directories(elsewhere.string() + "-folder");
+  fs::create_symlink(elsewhere.string() + "-folder", folder);
+  EXPECT_FALSE(SaveRestoreToken("a7f0e2c4-token"));
+  EXPECT_TRUE(fs::is_empty(elsewhere.string() + "-folder"));
 }
 
 }  // namespace
