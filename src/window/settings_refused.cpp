@@ -47,9 +47,9 @@ constexpr std::int64_t kMostImageBytes = 512LL * 1024 * 1024;
 
 bool Fits16(std::int64_t value) { return value >= kLeast && value <= kMost; }
 
-// Whether Form_Load's layout takes these two settings: its 16-bit steps
-// without overflow, no negative size, and a picture the backends make. Worked
-// out, not tried: trying would make the backends build every picture.
+}  // namespace
+
+// Worked out, not tried: trying would make the backends build every picture.
 bool LaysOut(std::int64_t zoom_rate, std::int64_t view_size) {
   const std::int64_t box = zoom_rate + 2;
   if (!Fits16(box) || box < 0) return false;
@@ -62,6 +62,8 @@ bool LaysOut(std::int64_t zoom_rate, std::int64_t view_size) {
   const std::int64_t inner = view - 4;
   return inner <= 0 || inner * inner * 4 <= kMostImageBytes;
 }
+
+namespace {
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 

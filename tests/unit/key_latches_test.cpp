@@ -161,8 +161,9 @@ TEST(KeyLatches, LettersByTheirPlace) {
     const char* place;
     int key;
   } places[] = {{"AB03", api::VK_C}, {"AC03", api::VK_D}, {"AD10", api::VK_P},
-                {"AD04", api::VK_R}, {"AD0", 0},          {"AD045", 0},
-                {"AE01", 0},         {"", 0}};
+                {"AD04", api::VK_R}, {"AC05", api::VK_G}, {"AC02", api::VK_S},
+                {"AD11", api::VK_OEM_4}, {"AD12", api::VK_OEM_6}, {"AE11", api::VK_OEM_MINUS},
+                {"AE12", api::VK_OEM_PLUS}, {"AD0", 0}, {"AD045", 0}, {"AE01", 0}, {"", 0}};
   for (const auto& p : places) EXPECT_EQ(lorvex::posix::LetterAtPlace(p.place), p.key) << p.place;
 }
 

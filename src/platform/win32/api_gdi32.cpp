@@ -48,4 +48,8 @@ COLORREF GetPixel(Handle hdc, std::int32_t x, std::int32_t y) {
   return static_cast<COLORREF>(::GetPixel(Dc(hdc), x, y));
 }
 
+COLORREF SetPixel(Handle hdc, std::int32_t x, std::int32_t y, COLORREF color) {
+  return static_cast<COLORREF>(::SetPixel(Dc(hdc), x, y, color));
+}
+
 }  // namespace lorvex::api
