@@ -96,21 +96,21 @@ TEST_F(Clipboard, ColourAndPositionAreTextForEveryOtherClient) {
 }
 
 // Alt and C together copy and make no right click; Alt alone still clicks.
-// Disabled: under a loaded machine (the sanitized build beside other
-// builds) the copy's caption was not seen in 2 of about 30 runs, even with the
-// program stopped while both keys are typed; the cause is not found yet. The
-// unit tests hold the rule itself; run this with
-// --gtest_also_run_disabled_tests.
-TEST_F(Clipboard, DISABLED_AltWithCopyIsACopyAndNoRightClick) {
+// The recorder's grey window lies under the pointer, so the view shows it
+// (and C copies its colour) once a tick has drawn it: the keys wait for that.
+TEST_F(Clipboard, AltWithCopyIsACopyAndNoRightClick) {
   ASSERT_TRUE(Start());
   ClickRecorder recorder(display(), {kPoint.x - 50, kPoint.y - 50, 100, 100});
+  constexpr std::uint32_t kRecorderGrey = 0x808080;
+  ASSERT_TRUE(WaitFor([&] { return viewer().ShowsOnly(kRecorderGrey); }))
+      << "the view does not show the recorder's window";
   // The rule is for Alt going down in the same tick as C: the program is
   // stopped while both are typed, so no tick can fall between them.
   lorvex_->Pause();
   TapKeys(display(), {"Alt_L", "c"});
   lorvex_->Resume();
-  ASSERT_TRUE(CaptionTells(Hex(kPoint)));
-  ExpectSelectionsHold(Hex(kPoint));
+  ASSERT_TRUE(CaptionTells("#808080"));
+  ExpectSelectionsHold("#808080");
   ASSERT_TRUE(viewer().WaitForTicks(5));
   recorder.Update();
   EXPECT_EQ(recorder.presses(3), 0) << "Alt with C clicked right";
