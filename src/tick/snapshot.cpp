@@ -84,11 +84,11 @@ std::string Dib(const Picture& picture) {
   for (std::int32_t y = picture.height - 1; y >= 0; --y) {
     for (std::int32_t x = 0; x < picture.width; ++x) {
       // Blue, green, red, then a byte left 0.
-      PutLittleEndian(dib,
-                      picture.rgb[static_cast<std::size_t>(y) *
-                                      static_cast<std::size_t>(picture.width) +
-                                  static_cast<std::size_t>(x)],
-                      4);
+      PutLittleEndian(
+          dib,
+          picture.rgb[static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.width) +
+                      static_cast<std::size_t>(x)],
+          4);
     }
   }
   return dib;

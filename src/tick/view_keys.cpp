@@ -41,7 +41,8 @@ MonitorSize Monitor(const frmMain& form) {
     size.height = std::int64_t{info.rcMonitor.bottom} - info.rcMonitor.top;
   }
   api::RECT window, client;
-  if (api::GetWindowRect(form.hWnd(), window) != 0 && api::GetClientRect(form.hWnd(), client) != 0) {
+  if (api::GetWindowRect(form.hWnd(), window) != 0 &&
+      api::GetClientRect(form.hWnd(), client) != 0) {
     size.frame_width = (std::int64_t{window.right} - window.left) - client.right;
     size.frame_height = (std::int64_t{window.bottom} - window.top) - client.bottom;
     if (size.frame_width < 0) size.frame_width = 0;
@@ -69,8 +70,8 @@ namespace {
 void TellView(frmMain& form) {
   char text[sizeof form.Precision.note];
   const int side = 2 * form.ViewSize - 1;
-  std::snprintf(text, sizeof text, "zoom %d, %d x %d pixels", static_cast<int>(form.ZoomRate),
-                side, side);
+  std::snprintf(text, sizeof text, "zoom %d, %d x %d pixels", static_cast<int>(form.ZoomRate), side,
+                side);
   Tell(form, text);
 }
 
@@ -123,8 +124,8 @@ struct KeyAction {
 // Each key acts once in the tick it is seen down; the keypad's + and - are
 // the same as the main keyboard's.
 constexpr KeyAction kActions[] = {
-    {api::VK_OEM_PLUS, ZoomIn}, {api::VK_ADD, ZoomIn},  {api::VK_OEM_MINUS, ZoomOut},
-    {api::VK_SUBTRACT, ZoomOut}, {api::VK_OEM_6, Wider}, {api::VK_OEM_4, Narrower},
+    {api::VK_OEM_PLUS, ZoomIn},  {api::VK_ADD, ZoomIn},    {api::VK_OEM_MINUS, ZoomOut},
+    {api::VK_SUBTRACT, ZoomOut}, {api::VK_OEM_6, Wider},   {api::VK_OEM_4, Narrower},
     {api::VK_G, ToggleGrid},     {api::VK_S, AskSnapshot},
 };
 
@@ -150,7 +151,8 @@ void Save(frmMain& form) {
   if (!Changed(form)) return;
   frmMain::PutProFile(kSection, "ZoomRate", NumberToText(form.ZoomRate), form.IniFile);
   frmMain::PutProFile(kSection, "ViewSize", NumberToText(form.ViewSize), form.IniFile);
-  if (state.grid_pressed) frmMain::PutProFile(kSection, "Grid", state.grid ? "1" : "0", form.IniFile);
+  if (state.grid_pressed)
+    frmMain::PutProFile(kSection, "Grid", state.grid ? "1" : "0", form.IniFile);
   // One replacement of the whole file, as at start.
   api::WritePrivateProfileStringA(nullptr, nullptr, nullptr, nullptr);
   state.saved_zoom_rate = form.ZoomRate;
@@ -161,8 +163,7 @@ void Save(frmMain& form) {
 }  // namespace
 
 bool WindowFits(std::int64_t zoom_rate, std::int64_t view_size, std::int64_t monitor_width,
-                std::int64_t monitor_height, std::int64_t frame_width,
-                std::int64_t frame_height) {
+                std::int64_t monitor_height, std::int64_t frame_width, std::int64_t frame_height) {
   if (zoom_rate < 1 || view_size < 1 || !LaysOut(zoom_rate, view_size)) return false;
   // VIEW with its border, and the 7-pixel margin on each side.
   const std::int64_t client = (2 * view_size - 1) * zoom_rate + 4 + 14;

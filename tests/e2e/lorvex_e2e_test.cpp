@@ -311,9 +311,14 @@ TEST_P(LorvexTest, ZoomAndViewSizeKeysLayOutAgainAndAreKept) {
     std::vector<std::string> keys;
     Layout layout;
   } steps[] = {
-      {{"equal"}, {5, 8}},       {{"KP_Add"}, {6, 8}},        {{"minus"}, {5, 8}},
-      {{"KP_Subtract"}, {4, 8}}, {{"bracketright"}, {4, 9}},  {{"bracketleft"}, {4, 8}},
-      {{"Shift_L", "equal"}, {5, 8}}, {{"Shift_L", "bracketright"}, {5, 9}},
+      {{"equal"}, {5, 8}},
+      {{"KP_Add"}, {6, 8}},
+      {{"minus"}, {5, 8}},
+      {{"KP_Subtract"}, {4, 8}},
+      {{"bracketright"}, {4, 9}},
+      {{"bracketleft"}, {4, 8}},
+      {{"Shift_L", "equal"}, {5, 8}},
+      {{"Shift_L", "bracketright"}, {5, 9}},
   };
   for (const auto& step : steps) {
     SCOPED_TRACE(step.keys.back() + " to ZoomRate " + std::to_string(step.layout.zoom) +
@@ -325,9 +330,9 @@ TEST_P(LorvexTest, ZoomAndViewSizeKeysLayOutAgainAndAreKept) {
     EXPECT_EQ(viewer().WaitForDesktop(pointer), "");
   }
   EXPECT_EQ(PointerPosition(display()), pointer) << "Shift moved the pointer";
-  EXPECT_TRUE(WaitFor(
-      [&] { return WindowTitle(display(), window_) == "Lorvex! zoom 5, 17 x 17 pixels"; }))
-      << WindowTitle(display(), window_);
+  EXPECT_TRUE(WaitFor([&] {
+    return WindowTitle(display(), window_) == "Lorvex! zoom 5, 17 x 17 pixels";
+  })) << WindowTitle(display(), window_);
   TapKeys(display(), {"Escape"});
   EXPECT_EQ(running_->WaitForExit(), 0);
   EXPECT_EQ(ReadFile(SettingsPath()),
@@ -394,8 +399,8 @@ TEST_P(LorvexTest, GridLinesAreBlackOnLightAndWhiteOnDarkBlocks) {
           const std::uint32_t want = grid ? line : desktop;
           const std::uint32_t got = pixels[static_cast<std::size_t>(y * inner + x)];
           if (got != want) {
-            difference = std::to_string(x) + "," + std::to_string(y) + ": " +
-                         std::to_string(got) + " not " + std::to_string(want);
+            difference = std::to_string(x) + "," + std::to_string(y) + ": " + std::to_string(got) +
+                         " not " + std::to_string(want);
             return false;
           }
         }

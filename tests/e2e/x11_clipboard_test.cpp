@@ -217,7 +217,8 @@ class Snapshot : public Clipboard {
     return files;
   }
   bool CaptionStarts(const std::string& prefix) {
-    const bool shown = WaitFor([&] { return WindowTitle(display(), window_).rfind(prefix, 0) == 0; });
+    const bool shown =
+        WaitFor([&] { return WindowTitle(display(), window_).rfind(prefix, 0) == 0; });
     EXPECT_TRUE(shown) << "the caption is \"" << WindowTitle(display(), window_) << "\"";
     return shown;
   }

@@ -48,8 +48,7 @@ std::vector<bool> RunScript(const Script& script) {
   KeyLatches keys;
   std::vector<bool> seen;
   const unsigned code = CodeOf(script.key);
-  const auto virtual_keys =
-      VirtualKeysOf(script.key == api::VK_SPACE ? XK_space : XK_Right);
+  const auto virtual_keys = VirtualKeysOf(script.key == api::VK_SPACE ? XK_space : XK_Right);
   for (const std::string& step : script.steps) {
     if (step == "+") {
       keys.Pressed(code, virtual_keys);
@@ -160,10 +159,20 @@ TEST(KeyLatches, LettersByTheirPlace) {
   const struct {
     const char* place;
     int key;
-  } places[] = {{"AB03", api::VK_C}, {"AC03", api::VK_D}, {"AD10", api::VK_P},
-                {"AD04", api::VK_R}, {"AC05", api::VK_G}, {"AC02", api::VK_S},
-                {"AD11", api::VK_OEM_4}, {"AD12", api::VK_OEM_6}, {"AE11", api::VK_OEM_MINUS},
-                {"AE12", api::VK_OEM_PLUS}, {"AD0", 0}, {"AD045", 0}, {"AE01", 0}, {"", 0}};
+  } places[] = {{"AB03", api::VK_C},
+                {"AC03", api::VK_D},
+                {"AD10", api::VK_P},
+                {"AD04", api::VK_R},
+                {"AC05", api::VK_G},
+                {"AC02", api::VK_S},
+                {"AD11", api::VK_OEM_4},
+                {"AD12", api::VK_OEM_6},
+                {"AE11", api::VK_OEM_MINUS},
+                {"AE12", api::VK_OEM_PLUS},
+                {"AD0", 0},
+                {"AD045", 0},
+                {"AE01", 0},
+                {"", 0}};
   for (const auto& p : places) EXPECT_EQ(lorvex::posix::LetterAtPlace(p.place), p.key) << p.place;
 }
 

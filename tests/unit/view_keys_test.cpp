@@ -294,7 +294,8 @@ TEST_F(SnapshotTest, TheFileAndTheClipboardHoldTheViewPixelForPixel) {
   const std::string& dib = fake::state().clipboard_dib;
   ASSERT_EQ(dib.size(), 40u + 35u * 35u * 4u);
   auto dib_at = [&](std::int32_t x, std::int32_t y) {
-    const std::size_t i = 40 + (static_cast<std::size_t>(34 - y) * 35 + static_cast<std::size_t>(x)) * 4;
+    const std::size_t i =
+        40 + (static_cast<std::size_t>(34 - y) * 35 + static_cast<std::size_t>(x)) * 4;
     return static_cast<std::uint32_t>(static_cast<unsigned char>(dib[i + 2])) << 16 |
            static_cast<std::uint32_t>(static_cast<unsigned char>(dib[i + 1])) << 8 |
            static_cast<unsigned char>(dib[i]);

@@ -410,8 +410,8 @@ NewFile WriteNewFile(const std::string& path, std::string_view content, std::str
   std::string temporary;
   int fd = -1;
   for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-    temporary = directory + "/.lorvex-new." + std::to_string(getpid()) + "." +
-                std::to_string(attempt);
+    temporary =
+        directory + "/.lorvex-new." + std::to_string(getpid()) + "." + std::to_string(attempt);
     fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) break;
   }

@@ -5,7 +5,6 @@
 
 #include <xkbcommon/xkbcommon-keysyms.h>
 
-
 namespace lorvex::wayland {
 
 VirtualKeys VirtualKeysOf(xkb_keysym_t keysym) { return keysyms::VirtualKeysOf(keysym); }

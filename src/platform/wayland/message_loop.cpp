@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/posix/key_latches.h"
 #include "platform/runtime.h"
 #include "platform/wayland/clipboard.h"
 #include "platform/wayland/connection.h"
 #include "platform/wayland/form.h"
-#include "platform/posix/key_latches.h"
 #include "platform/wayland/keyboard.h"
 #include "platform/wayland/remote_desktop.h"
 

@@ -13,7 +13,7 @@ HDC Dc(Handle handle) { return reinterpret_cast<HDC>(handle); }
 // The rectangle covered from `start` over `extent` (negative extents mirror).
 ::RECT Span(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) {
   return ::RECT{std::min(x, x + width), std::min(y, y + height), std::max(x, x + width),
-              std::max(y, y + height)};
+                std::max(y, y + height)};
 }
 
 bool ReachesBeyondTheScreen(HDC source, const ::RECT& from) {

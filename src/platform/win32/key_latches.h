@@ -17,8 +17,8 @@ class KeyLatches {
   void Pressed(std::uint32_t key);
   void Released(std::uint32_t key);
   void TickStarts();  // the latches made so far become the tick's
-  void TickEnded();    // the tick has used them
-  void Clear();      // the focus left the window
+  void TickEnded();   // the tick has used them
+  void Clear();       // the focus left the window
   // A key written back as up (after a click) stays up until it is pressed again.
   void WrittenUp(std::uint32_t key);
   bool Held(std::uint32_t key) const;  // went down while focused, not up since

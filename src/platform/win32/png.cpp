@@ -42,8 +42,8 @@ bool Write(const std::uint32_t* rgb, UINT width, UINT height, IStream* stream) {
     return false;
   }
   Com<IWICBitmapFrameEncode> frame;
-  if (FAILED(encoder->CreateNewFrame(frame.out(), nullptr)) ||
-      FAILED(frame->Initialize(nullptr)) || FAILED(frame->SetSize(width, height))) {
+  if (FAILED(encoder->CreateNewFrame(frame.out(), nullptr)) || FAILED(frame->Initialize(nullptr)) ||
+      FAILED(frame->SetSize(width, height))) {
     return false;
   }
   WICPixelFormatGUID format = GUID_WICPixelFormat24bppBGR;
@@ -59,8 +59,8 @@ bool Write(const std::uint32_t* rgb, UINT width, UINT height, IStream* stream) {
       out[2] = static_cast<BYTE>(p >> 16 & 0xFF);
     }
   }
-  return SUCCEEDED(frame->WritePixels(height, stride, static_cast<UINT>(pixels.size()),
-                                      pixels.data())) &&
+  return SUCCEEDED(
+             frame->WritePixels(height, stride, static_cast<UINT>(pixels.size()), pixels.data())) &&
          SUCCEEDED(frame->Commit()) && SUCCEEDED(encoder->Commit());
 }
 
@@ -82,7 +82,8 @@ bool Encode(const std::uint32_t* rgb, std::int32_t width, std::int32_t height, s
           SUCCEEDED(stream->Stat(&stat, STATFLAG_NONAME))) {
         const void* bytes = ::GlobalLock(memory);
         if (bytes != nullptr) {
-          png.assign(static_cast<const char*>(bytes), static_cast<std::size_t>(stat.cbSize.QuadPart));
+          png.assign(static_cast<const char*>(bytes),
+                     static_cast<std::size_t>(stat.cbSize.QuadPart));
           ::GlobalUnlock(memory);
           done = true;
         }

@@ -225,10 +225,10 @@ Handle MonitorFromWindow(Handle hwnd, std::uint32_t) {
   long long best_area = -1;
   for (int i = 0; monitors != nullptr && i < count; ++i) {
     const XRRMonitorInfo& m = monitors[i];
-    const long long w = std::min<long long>(window.right, m.x + m.width) -
-                        std::max<long long>(window.left, m.x);
-    const long long h = std::min<long long>(window.bottom, m.y + m.height) -
-                        std::max<long long>(window.top, m.y);
+    const long long w =
+        std::min<long long>(window.right, m.x + m.width) - std::max<long long>(window.left, m.x);
+    const long long h =
+        std::min<long long>(window.bottom, m.y + m.height) - std::max<long long>(window.top, m.y);
     const long long area = w > 0 && h > 0 ? w * h : 0;
     if (area > best_area) {
       best_area = area;

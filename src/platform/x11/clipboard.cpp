@@ -40,9 +40,9 @@ Selections& Ready() {
       "CLIPBOARD", "TARGETS",           "TIMESTAMP",    "MULTIPLE",      "TEXT",
       "ATOM_PAIR", "CLIPBOARD_MANAGER", "SAVE_TARGETS", "_LORVEX_SAVED", "_LORVEX_SELECTION_CLOCK",
       "image/png"};
-  Atom* atoms[] = {&s.clipboard, &s.targets, &s.timestamp,    &s.multiple, &s.text,
-                   &s.atom_pair, &s.manager, &s.save_targets, &s.save,     &s.clock,
-                   &s.image_png};
+  Atom* atoms[] = {&s.clipboard, &s.targets,   &s.timestamp, &s.multiple,
+                   &s.text,      &s.atom_pair, &s.manager,   &s.save_targets,
+                   &s.save,      &s.clock,     &s.image_png};
   constexpr int kCount = sizeof names / sizeof names[0];
   Atom values[kCount] = {};
   XInternAtoms(d, const_cast<char**>(names), kCount, False, values);

@@ -20,7 +20,6 @@
 namespace lorvex::x11 {
 namespace {
 
-using api::kKeyboardStateSize;
 using posix::Keys;
 
 // Events of the program's own making still to come, per keycode.
