@@ -276,12 +276,20 @@ TEST_F(Snapshot, TheFileAndTheClipboardImageEqualTheView) {
   }
   const std::size_t before = Files().size();
   TapKeys(display(), {"s"});
-  ASSERT_TRUE(WaitFor([&] { return Files().size() == before + 1; })) << Files().size();
-  for (const auto& path : Files()) {
-    if (path == files[0] || ReadFile(path) == "theirs") continue;
-    EXPECT_EQ(path.filename().string().substr(path.filename().string().size() - 6), "-2.png")
-        << path;
-  }
+  // The temporary file shows for a moment; then only the new name is left.
+  auto ours = [&] {
+    std::vector<std::string> names;
+    for (const auto& path : Files()) {
+      if (path != files[0] && ReadFile(path) != "theirs") names.push_back(path.filename());
+    }
+    return names;
+  };
+  ASSERT_TRUE(WaitFor([&] {
+    const std::vector<std::string> names = ours();
+    return names.size() == 1 && names[0].size() > 6 &&
+           names[0].substr(names[0].size() - 6) == "-2.png";
+  })) << (ours().empty() ? std::string("no new file") : ours()[0]);
+  EXPECT_EQ(Files().size(), before + 1);
   EXPECT_EQ(ReadFile(files[0]), png) << "the first file was overwritten";
 }
 
