@@ -144,15 +144,19 @@ TEST_F(Clipboard, WithoutAClipboardManagerTheProgramEndsAtOnce) {
   EXPECT_FALSE(ReadSelection(server_.name(), "CLIPBOARD", "UTF8_STRING").has_value());
 }
 
-// On a Russian layout the keys in the places of R, C and P act as those
-// letters do, as Windows' virtual-key codes make them.
+// On a Russian layout the keys in the places of R, C, P, G and [ act as
+// those keys do, as Windows' virtual-key codes make them.
 TEST_F(Clipboard, KeysActByTheirPlaceOnALayoutWithoutLatinLetters) {
   ASSERT_TRUE(Start());
   const struct {
     KeySym latin, cyrillic;
-  } kPlaces[3] = {{XK_r, XK_Cyrillic_ka}, {XK_c, XK_Cyrillic_es}, {XK_p, XK_Cyrillic_ze}};
-  KeyCode codes[3] = {};
-  for (int i = 0; i < 3; ++i) {
+  } kPlaces[5] = {{XK_r, XK_Cyrillic_ka},
+                  {XK_c, XK_Cyrillic_es},
+                  {XK_p, XK_Cyrillic_ze},
+                  {XK_g, XK_Cyrillic_pe},
+                  {XK_bracketleft, XK_Cyrillic_ha}};
+  KeyCode codes[5] = {};
+  for (int i = 0; i < 5; ++i) {
     codes[i] = XKeysymToKeycode(display(), kPlaces[i].latin);
     ASSERT_NE(codes[i], 0);
     KeySym only[2] = {kPlaces[i].cyrillic, kPlaces[i].cyrillic + 0x20};  // lower and upper case
@@ -174,6 +178,13 @@ TEST_F(Clipboard, KeysActByTheirPlaceOnALayoutWithoutLatinLetters) {
   const std::string readout = "Lorvex! 700, 550 " + Hex(kPoint);
   EXPECT_TRUE(WaitFor([&] { return WindowTitle(display(), window_) == readout; }))
       << WindowTitle(display(), window_);
+  tap(codes[3]);
+  EXPECT_TRUE(WaitFor([&] { return WindowTitle(display(), window_) == "Lorvex! grid on"; }))
+      << WindowTitle(display(), window_);
+  tap(codes[4]);
+  EXPECT_TRUE(WaitFor([&] {
+    return WindowTitle(display(), window_) == "Lorvex! zoom 4, 13 x 13 pixels";
+  })) << WindowTitle(display(), window_);
 }
 
 // ---- Snapshot -------------------------------------------------------------------------
