@@ -16,6 +16,9 @@
 
 // clang-format off: after gtest, since Xlib defines None
 #include <X11/extensions/XTest.h>
+#include <png.h>
+
+#include <filesystem>
 // clang-format on
 
 namespace lorvex::e2e {
@@ -172,6 +175,54 @@ TEST_F(WineOnly, CopyPutsTheColourAndPositionOnTheClipboard) {
     EXPECT_TRUE(WaitFor([&] { return WindowTitle(display(), window_) == caption; }))
         << WindowTitle(display(), window_);
     EXPECT_EQ(ClipboardText(directory_, server_.name()), copy.text);
+  }
+  TapKeys(display(), {"Escape"});
+  EXPECT_EQ(lorvex_->WaitForExit(), 0);
+}
+
+// S saves the view through the Windows encoder as a PNG in the Pictures
+// folder the caption names; the file decodes to the view as it shows, pixel
+// for pixel (the outline aside, whose colour changes every tick).
+TEST_F(WineOnly, SnapshotIsAPngOfTheViewInThePicturesFolder) {
+  ASSERT_TRUE(server_.ok());
+  PaintRootPattern(display());
+  ASSERT_TRUE(StartLorvex());
+  const Point at{700, 550};
+  ASSERT_TRUE(viewer().MovePointerAndSettle(at));
+  ASSERT_EQ(viewer().WaitForDesktop(at), "");
+  TapKeys(display(), {"s"});
+  const std::string saved = "Lorvex! saved ";
+  ASSERT_TRUE(WaitFor([&] { return WindowTitle(display(), window_).rfind(saved, 0) == 0; }))
+      << WindowTitle(display(), window_);
+  // C:\users\... in the prefix's drive_c.
+  std::string windows_path = WindowTitle(display(), window_).substr(saved.size());
+  ASSERT_EQ(windows_path.rfind("C:\\", 0), 0u) << windows_path;
+  std::string unix_path = windows_path.substr(3);
+  std::replace(unix_path.begin(), unix_path.end(), '\\', '/');
+  const std::filesystem::path file = WinePrefix() / "drive_c" / unix_path;
+  const std::string png = ReadFile(file);
+  std::filesystem::remove(file);
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  ASSERT_NE(png_image_begin_read_from_memory(&image, png.data(), png.size()), 0) << file;
+  image.format = PNG_FORMAT_RGB;
+  std::vector<unsigned char> rgb(PNG_IMAGE_SIZE(image));
+  ASSERT_NE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr), 0);
+  ASSERT_EQ(static_cast<int>(image.width), kLayout.inner());
+  ASSERT_EQ(static_cast<int>(image.height), kLayout.inner());
+  const std::vector<std::uint32_t> shown = viewer().GrabPicture();
+  const int low = kLayout.half() * kLayout.zoom - 1, high = low + kLayout.zoom + 1;
+  for (int y = 0; y < kLayout.inner(); ++y) {
+    for (int x = 0; x < kLayout.inner(); ++x) {
+      if (((x == low || x == high) && y >= low && y <= high) ||
+          ((y == low || y == high) && x >= low && x <= high)) {
+        continue;
+      }
+      const std::size_t i = static_cast<std::size_t>(y * kLayout.inner() + x);
+      const std::uint32_t got = static_cast<std::uint32_t>(rgb[i * 3]) << 16 |
+                                static_cast<std::uint32_t>(rgb[i * 3 + 1]) << 8 | rgb[i * 3 + 2];
+      ASSERT_EQ(got, shown[i]) << x << ", " << y;
+    }
   }
   TapKeys(display(), {"Escape"});
   EXPECT_EQ(lorvex_->WaitForExit(), 0);
