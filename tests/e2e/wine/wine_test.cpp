@@ -142,13 +142,16 @@ std::string Hex(Point p) {
   return text;
 }
 
-// What a Windows program finds on the clipboard (clipboard_reader.cpp).
-std::string ClipboardText(const TestDirectory& directory, const std::string& display_name) {
+// What a Windows program finds on the clipboard (clipboard_reader.cpp): the
+// text, or with `format` ("PNG", "DIB") that format's bytes.
+std::string ClipboardText(const TestDirectory& directory, const std::string& display_name,
+                          const std::string& format = {}) {
   const std::filesystem::path out = directory.log() / "clipboard.txt";
   std::filesystem::remove(out);
   ProgramUnderTest reader;
   reader.executable = ClipboardReaderExecutable();
   reader.command = {"wine", "{exe}", WindowsPath(out)};
+  if (!format.empty()) reader.command.push_back(format);
   reader.environment = WineEnvironment();
   RunningProgram running(reader, directory, display_name);
   if (running.WaitForExit() != 0) return "clipboard_reader.exe failed: " + ReadFile(out);
@@ -182,7 +185,8 @@ TEST_F(WineOnly, CopyPutsTheColourAndPositionOnTheClipboard) {
 
 // S saves the view through the Windows encoder as a PNG in the Pictures
 // folder the caption names; the file decodes to the view as it shows, pixel
-// for pixel (the outline aside, whose colour changes every tick).
+// for pixel (the outline aside, whose colour changes every tick). Another
+// Windows program finds the same PNG on the clipboard, and a CF_DIB of it.
 TEST_F(WineOnly, SnapshotIsAPngOfTheViewInThePicturesFolder) {
   ASSERT_TRUE(server_.ok());
   PaintRootPattern(display());
@@ -202,6 +206,10 @@ TEST_F(WineOnly, SnapshotIsAPngOfTheViewInThePicturesFolder) {
   const std::filesystem::path file = WinePrefix() / "drive_c" / unix_path;
   const std::string png = ReadFile(file);
   std::filesystem::remove(file);
+  EXPECT_EQ(ClipboardText(directory_, server_.name(), "PNG"), png);
+  const std::string dib = ClipboardText(directory_, server_.name(), "DIB");
+  // The header, then 32-bit rows.
+  EXPECT_EQ(dib.size(), 40u + 4u * static_cast<std::size_t>(kLayout.inner() * kLayout.inner()));
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   ASSERT_NE(png_image_begin_read_from_memory(&image, png.data(), png.size()), 0) << file;
