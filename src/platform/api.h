@@ -4,6 +4,7 @@
 // these names are macros there.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace lorvex::api {
@@ -45,10 +46,20 @@ inline constexpr std::int32_t VK_C = 'C';
 inline constexpr std::int32_t VK_D = 'D';
 inline constexpr std::int32_t VK_P = 'P';
 inline constexpr std::int32_t VK_R = 'R';
+inline constexpr std::int32_t VK_G = 'G';
+inline constexpr std::int32_t VK_S = 'S';
 inline constexpr std::int32_t VK_NUMPAD2 = 98;
 inline constexpr std::int32_t VK_NUMPAD4 = 100;
 inline constexpr std::int32_t VK_NUMPAD6 = 102;
 inline constexpr std::int32_t VK_NUMPAD8 = 104;
+inline constexpr std::int32_t VK_ADD = 0x6B;  // the keypad's
+inline constexpr std::int32_t VK_SUBTRACT = 0x6D;
+// The punctuation keys by their place on a US keyboard: = and +, - and _,
+// [ and {, ] and }.
+inline constexpr std::int32_t VK_OEM_PLUS = 0xBB;
+inline constexpr std::int32_t VK_OEM_MINUS = 0xBD;
+inline constexpr std::int32_t VK_OEM_4 = 0xDB;
+inline constexpr std::int32_t VK_OEM_6 = 0xDD;
 // The left/right variants a backend keeps besides the generic keys.
 inline constexpr std::int32_t VK_LSHIFT = 0xA0;
 inline constexpr std::int32_t VK_RSHIFT = 0xA1;
@@ -63,10 +74,29 @@ inline constexpr std::int32_t SM_YVIRTUALSCREEN = 77;
 inline constexpr std::int32_t SM_CXVIRTUALSCREEN = 78;
 inline constexpr std::int32_t SM_CYVIRTUALSCREEN = 79;
 
+struct RECT {
+  std::int32_t left = 0;
+  std::int32_t top = 0;
+  std::int32_t right = 0;  // one past the last pixel column and row
+  std::int32_t bottom = 0;
+};
+
+// A monitor's rectangle in the virtual screen, and the part of it not taken
+// by panels and task bars.
+struct MONITORINFO {
+  std::uint32_t cbSize = sizeof(MONITORINFO);
+  RECT rcMonitor;
+  RECT rcWork;
+  std::uint32_t dwFlags = 0;
+};
+// The monitor that holds most of the window, else the nearest one.
+inline constexpr std::uint32_t MONITOR_DEFAULTTONEAREST = 2;
+
 // A colour as GetPixel gives it: red in the low byte, then green and blue.
 using COLORREF = std::uint32_t;
 inline constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
 
+inline constexpr std::uint32_t CF_DIB = 8;
 inline constexpr std::uint32_t CF_UNICODETEXT = 13;
 
 inline constexpr int kKeyboardStateSize = 256;
@@ -86,6 +116,13 @@ void mouse_event(std::int32_t dwFlags, std::int32_t dx, std::int32_t dy, std::in
                  std::int32_t dwExtraInfo);
 Handle SetFocus(Handle hWnd);
 std::int32_t GetSystemMetrics(std::int32_t nIndex);  // 0 for an index a backend does not serve
+// The window's rectangle with its frame, in screen pixels, and its client
+// area's (left and top 0). A backend that cannot tell the frame gives the
+// client area for both.
+std::int32_t GetWindowRect(Handle hWnd, RECT& lpRect);
+std::int32_t GetClientRect(Handle hWnd, RECT& lpRect);
+Handle MonitorFromWindow(Handle hwnd, std::uint32_t dwFlags);  // 0 when unknown
+std::int32_t GetMonitorInfoA(Handle hMonitor, MONITORINFO& lpmi);
 // The clipboard, in the order Windows asks for: open (owned by a window of
 // the program), empty (the program becomes its owner), set, close. One
 // difference: SetClipboardData takes the text itself, NUL-terminated, where
@@ -95,6 +132,11 @@ std::int32_t OpenClipboard(Handle hWndNewOwner);
 std::int32_t EmptyClipboard();
 Handle SetClipboardData(std::uint32_t uFormat, const char16_t* text);  // 0 on failure
 std::int32_t CloseClipboard();
+// A picture for the clipboard: the bytes of the format (a packed DIB for
+// CF_DIB, a PNG file for the registered "PNG"), where Windows takes a
+// global memory handle. 0 for a format the backend does not serve.
+Handle SetClipboardData(std::uint32_t uFormat, const void* data, std::size_t size);
+std::uint32_t RegisterClipboardFormatA(const char* lpszFormat);  // 0 on failure
 
 // gdi32
 std::int32_t StretchBlt(Handle hdc, std::int32_t x, std::int32_t y, std::int32_t nWidth,
@@ -102,6 +144,9 @@ std::int32_t StretchBlt(Handle hdc, std::int32_t x, std::int32_t y, std::int32_t
                         std::int32_t nSrcWidth, std::int32_t nSrcHeight, std::int32_t dwRop);
 // The colour of one pixel of the device context's image; CLR_INVALID outside it.
 COLORREF GetPixel(Handle hdc, std::int32_t x, std::int32_t y);
+// Sets one pixel of the device context's image; returns the colour set,
+// CLR_INVALID outside the image.
+COLORREF SetPixel(Handle hdc, std::int32_t x, std::int32_t y, COLORREF color);
 
 // kernel32
 std::int32_t GetPrivateProfileStringA(const char* lpApplicationName, const char* lpKeyName,

@@ -41,6 +41,17 @@ ReadResult ProbeFile(const std::string& path, std::string* why = nullptr);
 bool ReplaceFileAtomically(const std::string& path,
                            std::initializer_list<std::string_view> content);
 
+enum class NewFile {
+  kWritten,  // the file is there, complete
+  kTaken,    // the name is taken: nothing written
+  kFailed,   // nothing written; `why` says what failed
+};
+
+// Writes a new file at `path`: the content goes to a temporary file in the
+// same folder, which takes the name only when complete and only while no
+// file has it. Never replaces a file and never leaves a partial one.
+NewFile WriteNewFile(const std::string& path, std::string_view content, std::string& why);
+
 // Whether ReplaceFileAtomically would replace the file at `path` (or create
 // it), without touching it; a killed writer's temporary files beside it are
 // removed all the same.

@@ -29,4 +29,10 @@ bool CanCreateFilesIn(const std::string& directory);
 // so (POSIX).
 std::string UserSettingsFolder();
 
+// The user's pictures folder, without a closing separator: on POSIX
+// XDG_PICTURES_DIR of the user's folders file, else ~/Pictures when it
+// exists, else the home folder; on Windows the known folder Pictures. Empty
+// when there is none.
+std::string PicturesFolder();
+
 }  // namespace lorvex::places

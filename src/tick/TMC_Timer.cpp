@@ -127,6 +127,7 @@ void ShowView(frmMain& form, api::POINTAPI point) {
   const std::int32_t source_y = Sub32(point.y, half);
   api::StretchBlt(hdc, 0, 0, RoundToInt32(scale_width), RoundToInt32(scale_height), form.DesktopDC,
                   source_x, source_y, side, side, api::SRCCOPY);
+  DrawGrid(form);
   form.VIEW.Refresh();
 
   const float r1 = Rnd(1);

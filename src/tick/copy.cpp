@@ -10,9 +10,6 @@
 namespace lorvex {
 namespace {
 
-// How long the caption tells of a copy.
-constexpr std::int32_t kCopiedShownMilliseconds = 1500;
-
 void Copy(frmMain& form, const char (&text)[32]) {
   // The texts are ASCII: each character is one UTF-16 unit.
   char16_t wide[32] = {};
@@ -25,6 +22,7 @@ void Copy(frmMain& form, const char (&text)[32]) {
   if (!copied) return;
   PrecisionState& state = form.Precision;
   std::memcpy(state.copied, text, sizeof state.copied);
+  state.note_ticks_left = 0;
   const std::int32_t interval = form.IntervalTime > 0 ? form.IntervalTime : 1;
   state.copied_ticks_left = (kCopiedShownMilliseconds + interval - 1) / interval;
 }

@@ -21,6 +21,9 @@ struct PrecisionState {
   // What the last copy put on the clipboard, shown in the caption for a while.
   char copied[32] = {};
   std::int32_t copied_ticks_left = 0;
+  // What a view key just changed (or a snapshot saved), told the same way.
+  char note[160] = {};
+  std::int32_t note_ticks_left = 0;
 };
 
 // Once a tick, after the move keys and before the click keys. `point` is

@@ -8,6 +8,7 @@
 #include "platform/toolkit.h"
 #include "tick/precision.h"
 #include "tick/precision_parts.h"
+#include "tick/view_keys.h"
 #include "window/frmMain.h"
 
 namespace lorvex {
@@ -71,7 +72,9 @@ bool ActOnKeys(frmMain& form, api::POINTAPI point, std::uint8_t* keyboard) {
 
 void PrecisionKeys(frmMain& form, api::POINTAPI point, std::uint8_t* keyboard) {
   ReadReadoutSetting(form);
-  if (ActOnKeys(form, point, keyboard)) {
+  // Both run: each key of either set acts in the tick it is seen.
+  const bool acted = ActOnKeys(form, point, keyboard);
+  if (ViewKeys(form, keyboard) || acted) {
     // Alt or Ctrl held with one of these keys is not a right or middle click.
     Take(keyboard, api::VK_MENU);
     Take(keyboard, api::VK_CONTROL);
@@ -82,7 +85,10 @@ void PrecisionKeys(frmMain& form, api::POINTAPI point, std::uint8_t* keyboard) {
   form.Precision.picture_shown = true;
 }
 
-void PrecisionCaption(frmMain& form) { ShowCaption(form); }
+void PrecisionCaption(frmMain& form) {
+  AfterViewDrawn(form);
+  ShowCaption(form);
+}
 
 void ReleaseHeldButton(frmMain& form) {
   if (!form.Precision.dragging) return;

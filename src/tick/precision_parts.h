@@ -7,6 +7,9 @@ namespace lorvex {
 
 class frmMain;
 
+// How long the caption tells of a copy or a change.
+constexpr std::int32_t kCopiedShownMilliseconds = 1500;
+
 // readout.cpp: the colour of the pixel BOX frames in the picture VIEW shows.
 api::COLORREF ColourInBox(const frmMain& form);
 // readout.cpp: the caption for the readout, a copy and a drag, set only when

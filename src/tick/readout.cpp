@@ -29,14 +29,17 @@ api::COLORREF ColourInBox(const frmMain& form) {
 
 void ShowCaption(frmMain& form) {
   PrecisionState& state = form.Precision;
-  char text[128];
+  char text[256];
   int length = std::snprintf(text, sizeof text, "%s", frmMain::Definition().form.Caption.c_str());
   auto append = [&](const char* part) {
     if (length < 0 || static_cast<std::size_t>(length) >= sizeof text) return;
     length +=
         std::snprintf(text + length, sizeof text - static_cast<std::size_t>(length), " %s", part);
   };
-  if (state.copied_ticks_left > 0) {
+  if (state.note_ticks_left > 0) {
+    --state.note_ticks_left;
+    append(state.note);
+  } else if (state.copied_ticks_left > 0) {
     --state.copied_ticks_left;
     append("copied");
     append(state.copied);

@@ -8,8 +8,13 @@
 
 #include "platform/toolkit.h"
 #include "tick/precision.h"
+#include "tick/view_keys.h"
 
 namespace lorvex {
+
+// Whether Form_Load's layout takes these two settings: its 16-bit steps
+// without overflow, no negative size, and a picture the backends make.
+bool LaysOut(std::int64_t zoom_rate, std::int64_t view_size);
 
 class frmMain : public Form {
  public:
@@ -54,6 +59,8 @@ class frmMain : public Form {
 
   // The readout, copy and drag keys.
   PrecisionState Precision;
+  // The zoom, view size, grid and snapshot keys.
+  ViewKeysState View;
 };
 
 }  // namespace lorvex

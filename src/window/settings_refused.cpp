@@ -62,6 +62,14 @@ bool LaysOut(std::int64_t zoom_rate, std::int64_t view_size, const PictureRoom& 
   return PictureFits(inner, inner, room);
 }
 
+}  // namespace
+
+bool LaysOut(std::int64_t zoom_rate, std::int64_t view_size) {
+  return LaysOut(zoom_rate, view_size, backend::PictureRoomOf());
+}
+
+namespace {
+
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 // "with ViewSize 16, ZoomRate may be 0 to 1056"

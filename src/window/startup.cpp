@@ -29,8 +29,10 @@ int RunStartUpObject() {
     backend::ShowForm(form);
   });
   const int status = backend::RunMessageLoop(form);
-  // Esc and closing the window end the loop; a drag's button is let go.
+  // Esc and closing the window end the loop; a drag's button is let go, and
+  // the view's changed settings are kept.
   ReleaseHeldButton(form);
+  RunEvent([&] { SaveChangedView(form); });
   return status;
 }
 

@@ -286,6 +286,134 @@ TEST_P(LorvexTest, EscEndsTheProgramWithStatus0) {
   EXPECT_EQ(running_->WaitForExit(), 0);
 }
 
+// ---- Zoom, view size and grid ---------------------------------------------------------
+
+// The client area laid out for `layout`: VIEW and its 7-pixel margins.
+bool WaitForClientSize(Display* display, Window window, Layout layout) {
+  const int side = layout.inner() + 4 + 14;
+  return WaitFor([&] {
+    const Rect r = WindowRect(display, window);
+    return r.width == side && r.height == side;
+  });
+}
+
+// Each key once: the window laid out again and the picture the new square,
+// block for block; the new values in the caption and, after Esc, in the file
+// with the rest of it kept.
+TEST_P(LorvexTest, ZoomAndViewSizeKeysLayOutAgainAndAreKept) {
+  PaintRootPattern(display());
+  WriteSettings({"[Other]", "kept=1", "[System]", "IntervalTime=20", "ZoomRate=4", "ViewSize=8"});
+  ASSERT_TRUE(Start(Layout{4, 8}));
+  ASSERT_TRUE(WaitForFocus(display(), window_));
+  const Point pointer = AwayFromWindow();
+  ASSERT_TRUE(viewer().MovePointerAndSettle(pointer));
+  const struct {
+    std::vector<std::string> keys;
+    Layout layout;
+  } steps[] = {
+      {{"equal"}, {5, 8}},
+      {{"KP_Add"}, {6, 8}},
+      {{"minus"}, {5, 8}},
+      {{"KP_Subtract"}, {4, 8}},
+      {{"bracketright"}, {4, 9}},
+      {{"bracketleft"}, {4, 8}},
+      {{"Shift_L", "equal"}, {5, 8}},
+      {{"Shift_L", "bracketright"}, {5, 9}},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.keys.back() + " to ZoomRate " + std::to_string(step.layout.zoom) +
+                 ", ViewSize " + std::to_string(step.layout.view_size));
+    TapKeys(display(), step.keys);
+    ASSERT_TRUE(WaitForClientSize(display(), window_, step.layout))
+        << "client area " << WindowRect(display(), window_).width;
+    layout_ = step.layout;
+    EXPECT_EQ(viewer().WaitForDesktop(pointer), "");
+  }
+  EXPECT_EQ(PointerPosition(display()), pointer) << "Shift moved the pointer";
+  EXPECT_TRUE(WaitFor([&] {
+    return WindowTitle(display(), window_) == "Lorvex! zoom 5, 17 x 17 pixels";
+  })) << WindowTitle(display(), window_);
+  TapKeys(display(), {"Escape"});
+  EXPECT_EQ(running_->WaitForExit(), 0);
+  EXPECT_EQ(ReadFile(SettingsPath()),
+            Lines({"[Other]", "kept=1", "[System]", "IntervalTime=20", "ZoomRate=5", "ViewSize=9"},
+                  program().line_end));
+}
+
+// A key that would take the window beyond its monitor (frame included) does
+// nothing; the other way still works. Without any key the file stays as it was.
+TEST_P(LorvexTest, ZoomStopsWhereTheWindowWouldLeaveTheMonitor) {
+  PaintRootPattern(display());
+  // 31 x 23 + 18 = 731 pixels fit in 768 with a frame; 31 x 24 + 18 = 762 do not.
+  WriteSettings({"[System]", "IntervalTime=20", "ZoomRate=23", "ViewSize=16"});
+  const std::string written = ReadFile(SettingsPath());
+  ASSERT_TRUE(Start(Layout{23, 16}));
+  ASSERT_TRUE(WaitForFocus(display(), window_));
+  ASSERT_TRUE(viewer().WaitForTicks(3));
+  const std::string at_start = ReadFile(SettingsPath());
+  TapKeys(display(), {"equal"});
+  ASSERT_TRUE(viewer().WaitForTicks(5));
+  EXPECT_TRUE(WaitForClientSize(display(), window_, Layout{23, 16}));
+  EXPECT_EQ(WindowTitle(display(), window_), "Lorvex!") << "a key at its bound told a change";
+  TapKeys(display(), {"Escape"});
+  EXPECT_EQ(running_->WaitForExit(), 0);
+  EXPECT_EQ(ReadFile(SettingsPath()), at_start) << "nothing changed, yet the file was written";
+  running_.reset();
+  ASSERT_TRUE(Start(Layout{23, 16}));
+  ASSERT_TRUE(WaitForFocus(display(), window_));
+  TapKeys(display(), {"minus"});
+  EXPECT_TRUE(WaitForClientSize(display(), window_, Layout{22, 16}));
+}
+
+// Makes the root window one colour.
+void PaintRootColour(Display* display, std::uint32_t colour) {
+  const Window root = DefaultRootWindow(display);
+  XSetWindowBackground(display, root, colour);
+  XClearWindow(display, root);
+  XSync(display, False);
+}
+
+// G: the last row and column of every block black on a light desktop, white
+// on a dark one; the outline over it as before.
+TEST_P(LorvexTest, GridLinesAreBlackOnLightAndWhiteOnDarkBlocks) {
+  const Layout layout{5, 4};
+  WriteSettings({"[System]", "IntervalTime=20", "ZoomRate=5", "ViewSize=4"});
+  ASSERT_TRUE(Start(layout));
+  ASSERT_TRUE(WaitForFocus(display(), window_));
+  ASSERT_TRUE(viewer().MovePointerAndSettle(AwayFromWindow()));
+  TapKeys(display(), {"g"});
+  for (const auto& [desktop, line] : {std::pair{0xE0E0E0u, 0x000000u}, {0x202020u, 0xFFFFFFu}}) {
+    SCOPED_TRACE("desktop " + std::to_string(desktop));
+    PaintRootColour(display(), desktop);
+    std::string difference;
+    const bool shown = WaitFor([&] {
+      const std::vector<std::uint32_t> pixels = viewer().GrabPicture();
+      const int inner = layout.inner();
+      const int low = layout.half() * layout.zoom - 1, high = low + layout.zoom + 1;
+      for (int y = 0; y < inner; ++y) {
+        for (int x = 0; x < inner; ++x) {
+          const bool outline = ((x == low || x == high) && y >= low && y <= high) ||
+                               ((y == low || y == high) && x >= low && x <= high);
+          if (outline) continue;
+          const bool grid = x % 5 == 4 || y % 5 == 4;
+          const std::uint32_t want = grid ? line : desktop;
+          const std::uint32_t got = pixels[static_cast<std::size_t>(y * inner + x)];
+          if (got != want) {
+            difference = std::to_string(x) + "," + std::to_string(y) + ": " + std::to_string(got) +
+                         " not " + std::to_string(want);
+            return false;
+          }
+        }
+      }
+      return true;
+    });
+    EXPECT_TRUE(shown) << difference;
+  }
+  TapKeys(display(), {"Escape"});
+  EXPECT_EQ(running_->WaitForExit(), 0);
+  EXPECT_NE(ReadFile(SettingsPath()).find("Grid=1"), std::string::npos) << ReadFile(SettingsPath());
+}
+
 // ---- Readout ------------------------------------------------------------------------
 
 // The caption while the readout is on: position and the pattern's colour there.

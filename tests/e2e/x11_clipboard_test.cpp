@@ -1,15 +1,23 @@
-// The copy keys on X: the text in CLIPBOARD and PRIMARY as other clients read
-// it, handed to a clipboard manager at the end, and the keys found by their
-// place on a layout without Latin letters.
+// The copy and snapshot keys on X: the text and the picture in CLIPBOARD as
+// other clients read them, the text handed to a clipboard manager at the end,
+// the snapshot's file, and the keys found by their place on a layout without
+// Latin letters.
 #include <gtest/gtest.h>
 
 #include <X11/XKBlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <png.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
+#include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "harness.h"
 #include "picture.h"
@@ -26,12 +34,13 @@ std::string Hex(Point p) {
 
 class Clipboard : public ::testing::Test {
  protected:
-  bool Start() {
+  bool Start(const std::vector<std::string>& environment = {}) {
     if (!server_.ok()) return false;
     PaintRootPattern(display());
     WriteFile(directory_.app() / "Lorvex.ini",
               Lines({"[System]", "IntervalTime=20", "ZoomRate=4", "ViewSize=8"}, "\n"));
-    lorvex_ = std::make_unique<RunningProgram>(X11Program(), directory_, server_.name());
+    lorvex_ =
+        std::make_unique<RunningProgram>(X11Program(), directory_, server_.name(), environment);
     window_ = WaitForWindow(display(), "Lorvex!");
     EXPECT_NE(window_, 0u) << lorvex_->Stderr();
     return window_ != 0 && WaitForFocus(display(), window_) &&
@@ -87,21 +96,21 @@ TEST_F(Clipboard, ColourAndPositionAreTextForEveryOtherClient) {
 }
 
 // Alt and C together copy and make no right click; Alt alone still clicks.
-// Disabled: under a loaded machine (the sanitized build beside other
-// builds) the copy's caption was not seen in 2 of about 30 runs, even with the
-// program stopped while both keys are typed; the cause is not found yet. The
-// unit tests hold the rule itself; run this with
-// --gtest_also_run_disabled_tests.
-TEST_F(Clipboard, DISABLED_AltWithCopyIsACopyAndNoRightClick) {
+// The recorder's grey window lies under the pointer, so the view shows it
+// (and C copies its colour) once a tick has drawn it: the keys wait for that.
+TEST_F(Clipboard, AltWithCopyIsACopyAndNoRightClick) {
   ASSERT_TRUE(Start());
   ClickRecorder recorder(display(), {kPoint.x - 50, kPoint.y - 50, 100, 100});
+  constexpr std::uint32_t kRecorderGrey = 0x808080;
+  ASSERT_TRUE(WaitFor([&] { return viewer().ShowsOnly(kRecorderGrey); }))
+      << "the view does not show the recorder's window";
   // The rule is for Alt going down in the same tick as C: the program is
   // stopped while both are typed, so no tick can fall between them.
   lorvex_->Pause();
   TapKeys(display(), {"Alt_L", "c"});
   lorvex_->Resume();
-  ASSERT_TRUE(CaptionTells(Hex(kPoint)));
-  ExpectSelectionsHold(Hex(kPoint));
+  ASSERT_TRUE(CaptionTells("#808080"));
+  ExpectSelectionsHold("#808080");
   ASSERT_TRUE(viewer().WaitForTicks(5));
   recorder.Update();
   EXPECT_EQ(recorder.presses(3), 0) << "Alt with C clicked right";
@@ -135,15 +144,19 @@ TEST_F(Clipboard, WithoutAClipboardManagerTheProgramEndsAtOnce) {
   EXPECT_FALSE(ReadSelection(server_.name(), "CLIPBOARD", "UTF8_STRING").has_value());
 }
 
-// On a Russian layout the keys in the places of R, C and P act as those
-// letters do, as Windows' virtual-key codes make them.
+// On a Russian layout the keys in the places of R, C, P, G and [ act as
+// those keys do, as Windows' virtual-key codes make them.
 TEST_F(Clipboard, KeysActByTheirPlaceOnALayoutWithoutLatinLetters) {
   ASSERT_TRUE(Start());
   const struct {
     KeySym latin, cyrillic;
-  } kPlaces[3] = {{XK_r, XK_Cyrillic_ka}, {XK_c, XK_Cyrillic_es}, {XK_p, XK_Cyrillic_ze}};
-  KeyCode codes[3] = {};
-  for (int i = 0; i < 3; ++i) {
+  } kPlaces[5] = {{XK_r, XK_Cyrillic_ka},
+                  {XK_c, XK_Cyrillic_es},
+                  {XK_p, XK_Cyrillic_ze},
+                  {XK_g, XK_Cyrillic_pe},
+                  {XK_bracketleft, XK_Cyrillic_ha}};
+  KeyCode codes[5] = {};
+  for (int i = 0; i < 5; ++i) {
     codes[i] = XKeysymToKeycode(display(), kPlaces[i].latin);
     ASSERT_NE(codes[i], 0);
     KeySym only[2] = {kPlaces[i].cyrillic, kPlaces[i].cyrillic + 0x20};  // lower and upper case
@@ -165,6 +178,147 @@ TEST_F(Clipboard, KeysActByTheirPlaceOnALayoutWithoutLatinLetters) {
   const std::string readout = "Lorvex! 700, 550 " + Hex(kPoint);
   EXPECT_TRUE(WaitFor([&] { return WindowTitle(display(), window_) == readout; }))
       << WindowTitle(display(), window_);
+  tap(codes[3]);
+  EXPECT_TRUE(WaitFor([&] { return WindowTitle(display(), window_) == "Lorvex! grid on"; }))
+      << WindowTitle(display(), window_);
+  tap(codes[4]);
+  EXPECT_TRUE(WaitFor([&] {
+    return WindowTitle(display(), window_) == "Lorvex! zoom 4, 13 x 13 pixels";
+  })) << WindowTitle(display(), window_);
+}
+
+// ---- Snapshot -------------------------------------------------------------------------
+
+struct Decoded {
+  int width = 0, height = 0;
+  std::vector<std::uint32_t> pixels;  // 0xRRGGBB
+};
+
+Decoded DecodePng(const std::string& bytes) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()) == 0) return {};
+  image.format = PNG_FORMAT_RGB;
+  std::vector<unsigned char> rgb(PNG_IMAGE_SIZE(image));
+  if (png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) == 0) return {};
+  Decoded out{static_cast<int>(image.width), static_cast<int>(image.height), {}};
+  for (std::size_t i = 0; i + 2 < rgb.size(); i += 3) {
+    out.pixels.push_back(static_cast<std::uint32_t>(rgb[i]) << 16 |
+                         static_cast<std::uint32_t>(rgb[i + 1]) << 8 | rgb[i + 2]);
+  }
+  return out;
+}
+
+std::string NameAt(std::time_t when) {
+  char name[64];
+  std::strftime(name, sizeof name, "lorvex-%Y%m%d-%H%M%S", std::localtime(&when));
+  return name;
+}
+
+class Snapshot : public Clipboard {
+ protected:
+  std::filesystem::path Home() const { return directory_.config().parent_path() / "home"; }
+  std::filesystem::path Pictures() const { return Home() / "Pictures"; }
+  std::vector<std::filesystem::path> Files() const {
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(Pictures())) {
+      files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+  }
+  bool CaptionStarts(const std::string& prefix) {
+    const bool shown =
+        WaitFor([&] { return WindowTitle(display(), window_).rfind(prefix, 0) == 0; });
+    EXPECT_TRUE(shown) << "the caption is \"" << WindowTitle(display(), window_) << "\"";
+    return shown;
+  }
+};
+
+// S with the grid on: the file decodes to the view as the window shows it,
+// pixel for pixel (the outline in one colour where the window's has moved
+// on), and the clipboard's image/png, read by another client, is that file.
+// A name taken gets -2; nothing is left but the pictures.
+TEST_F(Snapshot, TheFileAndTheClipboardImageEqualTheView) {
+  std::filesystem::create_directories(Pictures());
+  ASSERT_TRUE(Start({"HOME=" + Home().string()}));
+  TapKeys(display(), {"g"});
+  ASSERT_TRUE(CaptionStarts("Lorvex! grid on"));
+  TapKeys(display(), {"s"});
+  ASSERT_TRUE(CaptionStarts("Lorvex! saved " + Pictures().string() + "/lorvex-"));
+  const std::vector<std::filesystem::path> files = Files();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(WindowTitle(display(), window_), "Lorvex! saved " + files[0].string());
+  const std::string png = ReadFile(files[0]);
+  const Decoded file = DecodePng(png);
+  const Layout layout{4, 8};
+  ASSERT_EQ(file.width, layout.inner());
+  ASSERT_EQ(file.height, layout.inner());
+  const std::vector<std::uint32_t> shown = viewer().GrabPicture();
+  const int low = layout.half() * layout.zoom - 1, high = low + layout.zoom + 1;
+  std::set<std::uint32_t> outline;
+  int grid_lines = 0;
+  for (int y = 0; y < layout.inner(); ++y) {
+    for (int x = 0; x < layout.inner(); ++x) {
+      const std::size_t i = static_cast<std::size_t>(y * layout.inner() + x);
+      if (((x == low || x == high) && y >= low && y <= high) ||
+          ((y == low || y == high) && x >= low && x <= high)) {
+        outline.insert(file.pixels[i]);
+        continue;
+      }
+      ASSERT_EQ(file.pixels[i], shown[i]) << x << ", " << y;
+      if (x % 4 == 3 && (shown[i] == 0 || shown[i] == 0xFFFFFF)) ++grid_lines;
+    }
+  }
+  EXPECT_EQ(outline.size(), 1u) << "the outline is one colour";
+  EXPECT_GT(grid_lines, layout.inner()) << "no grid in the picture";
+  const auto offered = SelectionTargets(server_.name(), "CLIPBOARD");
+  EXPECT_NE(std::find(offered.begin(), offered.end(), "image/png"), offered.end());
+  const auto image = ReadSelection(server_.name(), "CLIPBOARD", "image/png");
+  ASSERT_TRUE(image.has_value()) << "image/png refused";
+  EXPECT_EQ(image->type, "image/png");
+  EXPECT_EQ(image->bytes, png);
+
+  // Every name the next seconds could give is taken.
+  const std::time_t now = std::time(nullptr);
+  for (std::time_t t = now; t < now + 5; ++t) {
+    const auto taken = Pictures() / (NameAt(t) + ".png");
+    if (!std::filesystem::exists(taken)) WriteFile(taken, "theirs");
+  }
+  const std::size_t before = Files().size();
+  TapKeys(display(), {"s"});
+  // The temporary file shows for a moment; then only the new name is left.
+  auto ours = [&] {
+    std::vector<std::string> names;
+    for (const auto& path : Files()) {
+      if (path != files[0] && ReadFile(path) != "theirs") names.push_back(path.filename());
+    }
+    return names;
+  };
+  ASSERT_TRUE(WaitFor([&] {
+    const std::vector<std::string> names = ours();
+    return names.size() == 1 && names[0].size() > 6 &&
+           names[0].substr(names[0].size() - 6) == "-2.png";
+  })) << (ours().empty() ? std::string("no new file") : ours()[0]);
+  EXPECT_EQ(Files().size(), before + 1);
+  EXPECT_EQ(ReadFile(files[0]), png) << "the first file was overwritten";
+}
+
+// A pictures folder that takes no file costs only the file: the caption and
+// standard error say so, the clipboard still gets the image, Lorvex runs on.
+TEST_F(Snapshot, AFolderThatTakesNoFileCostsOnlyTheFile) {
+  // /proc/self takes no new file, even from root.
+  ASSERT_TRUE(Start({"HOME=/proc/self"}));
+  TapKeys(display(), {"s"});
+  ASSERT_TRUE(CaptionStarts("Lorvex! snapshot not saved (/proc/self/lorvex-"));
+  EXPECT_NE(lorvex_->Stderr().find("Lorvex: the snapshot could not be saved: /proc/self/lorvex-"),
+            std::string::npos)
+      << lorvex_->Stderr();
+  const auto image = ReadSelection(server_.name(), "CLIPBOARD", "image/png");
+  ASSERT_TRUE(image.has_value()) << "image/png refused";
+  EXPECT_EQ(DecodePng(image->bytes).width, (Layout{4, 8}.inner()));
+  ASSERT_TRUE(viewer().WaitForTicks(3));
+  EXPECT_TRUE(lorvex_->running());
 }
 
 std::size_t Count(const std::string& text, const std::string& part) {

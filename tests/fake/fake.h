@@ -21,6 +21,8 @@ inline constexpr api::Handle kDesktopDC = 0xDC01;
 inline constexpr api::Handle kFormWindow = 0x20001;
 inline constexpr api::Handle kViewWindow = 0x20002;
 inline constexpr api::Handle kViewDC = 0xDC02;
+inline constexpr api::Handle kMonitor = 0x30001;
+inline constexpr std::uint32_t kPngFormat = 0xC123;  // what "PNG" registers as
 inline constexpr std::uint32_t kButtonFace = 0xF0F0F0;
 inline constexpr std::uint32_t kBlack = 0x000000;
 
@@ -55,6 +57,11 @@ struct State {
   // monitor alone unless a test adds others.
   std::int32_t virtual_left = 0, virtual_top = 0;
   std::int32_t virtual_width = 1024, virtual_height = 768;
+  // The window's top-left corner and its frame's width and height beyond the
+  // client area; the monitor that holds it is the primary one, or unknown.
+  std::int32_t window_left = 0, window_top = 0;
+  std::int32_t frame_width = 0, frame_height = 0;
+  bool monitor_known = true;
   float twips_per_pixel_x = 15;
   float twips_per_pixel_y = 15;
   api::POINTAPI cursor;                  // what GetCursorPos gives
@@ -79,6 +86,8 @@ struct State {
   Form* form = nullptr;               // the form being built, for DoEvents
   std::vector<std::string> captions;  // every caption shown after the first
   std::u16string clipboard;           // the clipboard's Unicode text
+  std::string clipboard_dib;          // a snapshot's picture as a packed DIB
+  std::string clipboard_png;          // and as PNG
   bool clipboard_open = false;
   int buttons_down = 0;  // left presses less left releases made by mouse_event
 };

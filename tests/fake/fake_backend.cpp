@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
+#include <string_view>
 
 #include "fake.h"
 
@@ -157,6 +158,8 @@ std::int32_t EmptyClipboard() {
   Record("EmptyClipboard");
   if (!state().clipboard_open) return 0;
   state().clipboard.clear();
+  state().clipboard_dib.clear();
+  state().clipboard_png.clear();
   return 1;
 }
 
@@ -164,6 +167,25 @@ Handle SetClipboardData(std::uint32_t uFormat, const char16_t* text) {
   Record("SetClipboardData", {uFormat});
   if (!state().clipboard_open || uFormat != CF_UNICODETEXT) return 0;
   state().clipboard = text;
+  return 1;
+}
+
+std::uint32_t RegisterClipboardFormatA(const char* lpszFormat) {
+  return std::string_view(lpszFormat) == "PNG" ? fake::kPngFormat : 0;
+}
+
+// The pictures a snapshot puts on the clipboard, by format.
+Handle SetClipboardData(std::uint32_t uFormat, const void* data, std::size_t size) {
+  Record("SetClipboardData", {uFormat});
+  if (!state().clipboard_open || data == nullptr) return 0;
+  const std::string bytes(static_cast<const char*>(data), size);
+  if (uFormat == CF_DIB) {
+    state().clipboard_dib = bytes;
+  } else if (uFormat == fake::kPngFormat) {
+    state().clipboard_png = bytes;
+  } else {
+    return 0;
+  }
   return 1;
 }
 
@@ -215,6 +237,45 @@ std::int32_t StretchBlt(Handle hdc, std::int32_t x, std::int32_t y, std::int32_t
     }
   }
   return 1;
+}
+
+std::int32_t GetClientRect(Handle hWnd, RECT& lpRect) {
+  if (hWnd != fake::kFormWindow || state().form == nullptr) return 0;
+  lpRect = RECT{0, 0, static_cast<std::int32_t>(state().form->ClientWidth()),
+                static_cast<std::int32_t>(state().form->ClientHeight())};
+  return 1;
+}
+
+// The window at the scripted place, its frame around the client area.
+std::int32_t GetWindowRect(Handle hWnd, RECT& lpRect) {
+  RECT client;
+  if (GetClientRect(hWnd, client) == 0) return 0;
+  const fake::State& s = state();
+  lpRect = RECT{s.window_left, s.window_top, s.window_left + client.right + s.frame_width,
+                s.window_top + client.bottom + s.frame_height};
+  return 1;
+}
+
+Handle MonitorFromWindow(Handle hwnd, std::uint32_t) {
+  return hwnd == fake::kFormWindow && state().monitor_known ? fake::kMonitor : 0;
+}
+
+std::int32_t GetMonitorInfoA(Handle hMonitor, MONITORINFO& lpmi) {
+  if (hMonitor != fake::kMonitor) return 0;
+  lpmi.rcMonitor = RECT{0, 0, state().screen_width, state().screen_height};
+  lpmi.rcWork = lpmi.rcMonitor;
+  return 1;
+}
+
+COLORREF SetPixel(Handle hdc, std::int32_t x, std::int32_t y, COLORREF color) {
+  fake::Image& view = state().view;
+  if (hdc != fake::kViewDC || x < 0 || y < 0 || x >= view.width || y >= view.height) {
+    return CLR_INVALID;
+  }
+  view.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(view.width) +
+              static_cast<std::size_t>(x)] =
+      (color >> 16 & 0xFF) | (color & 0xFF00) | (color & 0xFF) << 16;
+  return color;
 }
 
 // VIEW's off-screen image, as a COLORREF (red in the low byte).

@@ -404,4 +404,41 @@ bool ReplaceFileAtomically(const std::string& path,
   return true;
 }
 
+NewFile WriteNewFile(const std::string& path, std::string_view content, std::string& why) {
+  const std::string directory = DirectoryOf(path);
+  // The usual mode less the umask, under a name of this process's own.
+  std::string temporary;
+  int fd = -1;
+  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+    temporary =
+        directory + "/.lorvex-new." + std::to_string(getpid()) + "." + std::to_string(attempt);
+    fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) {
+    why = std::strerror(errno);
+    return NewFile::kFailed;
+  }
+  FileDescriptor file(fd);
+  const bool written = WriteAll(fd, {content}) && fsync(fd) == 0;
+  const int write_error = errno;
+  if (!file.Close() || !written) {
+    why = std::strerror(written ? errno : write_error);
+    unlink(temporary.c_str());
+    return NewFile::kFailed;
+  }
+  // The name only while it is free: a hard link fails on a taken name, where
+  // a rename would replace the file there.
+  const int linked = link(temporary.c_str(), path.c_str());
+  const int link_error = errno;
+  unlink(temporary.c_str());
+  if (linked == 0) {
+    SyncDirectory(directory);
+    return NewFile::kWritten;
+  }
+  if (link_error == EEXIST) return NewFile::kTaken;
+  why = std::strerror(link_error);
+  return NewFile::kFailed;
+}
+
 }  // namespace lorvex::files

@@ -61,6 +61,29 @@ VirtualKeys VirtualKeysOf(std::uint32_t keysym) {
     case XK_r:
     case XK_R:
       return {api::VK_R, 0};
+    case XK_g:
+    case XK_G:
+      return {api::VK_G, 0};
+    case XK_s:
+    case XK_S:
+      return {api::VK_S, 0};
+    // The punctuation keys by their place: Shift does not change the key.
+    case XK_equal:
+    case XK_plus:
+      return {api::VK_OEM_PLUS, 0};
+    case XK_minus:
+    case XK_underscore:
+      return {api::VK_OEM_MINUS, 0};
+    case XK_bracketleft:
+    case XK_braceleft:
+      return {api::VK_OEM_4, 0};
+    case XK_bracketright:
+    case XK_braceright:
+      return {api::VK_OEM_6, 0};
+    case XK_KP_Add:
+      return {api::VK_ADD, 0};
+    case XK_KP_Subtract:
+      return {api::VK_SUBTRACT, 0};
     default:
       return {};
   }

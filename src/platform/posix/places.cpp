@@ -93,4 +93,50 @@ std::string UserSettingsFolder() {
   return folder;
 }
 
+namespace {
+
+bool IsFolder(const std::string& path) {
+  struct stat st;
+  return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// XDG_PICTURES_DIR from the user's folders file: `"$HOME/Pictures"` or an
+// absolute path, in double quotes; empty when the file names none.
+std::string PicturesDirOfUserDirs(const std::string& home) {
+  const std::string config_home = ConfigHome();
+  if (config_home.empty()) return {};
+  std::FILE* file = std::fopen((config_home + "/user-dirs.dirs").c_str(), "r");
+  if (file == nullptr) return {};
+  std::string found;
+  char line[4096];
+  while (std::fgets(line, sizeof line, file) != nullptr) {
+    std::string text(line);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    const std::string key = "XDG_PICTURES_DIR=\"";
+    if (text.compare(0, key.size(), key) != 0 || text.size() < key.size() + 1 ||
+        text.back() != '"') {
+      continue;
+    }
+    std::string value = text.substr(key.size(), text.size() - key.size() - 1);
+    if (value.compare(0, 5, "$HOME") == 0) {
+      if (home.empty()) continue;
+      value = home + value.substr(5);
+    }
+    if (IsAbsolute(value.c_str())) found = value;
+  }
+  std::fclose(file);
+  while (found.size() > 1 && found.back() == '/') found.pop_back();
+  return found;
+}
+
+}  // namespace
+
+std::string PicturesFolder() {
+  const std::string home = HomeFolder();
+  const std::string named = PicturesDirOfUserDirs(home);
+  if (IsFolder(named)) return named;
+  if (!home.empty() && IsFolder(home + "/Pictures")) return home + "/Pictures";
+  return home;
+}
+
 }  // namespace lorvex::places

@@ -1,7 +1,7 @@
 // The GDI calls on Wayland. StretchBlt from the desktop into VIEW's image:
 // the source square read from the portal session's newest frames (black
 // outside every monitor), enlarged here, nearest neighbour, as GDI does it.
-// GetPixel on VIEW's device context: a pixel of VIEW's image, the one the
+// GetPixel and SetPixel on VIEW's device context: a pixel of VIEW's image, the one the
 // window shows, so the colour read is the one BOX frames.
 #include "platform/api.h"
 
@@ -112,6 +112,22 @@ COLORREF GetPixel(Handle hdc, std::int32_t x, std::int32_t y) {
                       static_cast<std::size_t>(x)];
   // 0x00RRGGBB to red in the low byte.
   return (pixel >> 16 & 0xFFu) | (pixel & 0xFF00u) | (pixel & 0xFFu) << 16;
+}
+
+COLORREF SetPixel(Handle hdc, std::int32_t x, std::int32_t y, COLORREF color) {
+  wayland::NativeForm& n = wayland::Native();
+  if (hdc != wayland::kViewWindow || n.picture.empty() || n.clear_pending || x < 0 || y < 0 ||
+      x >= n.picture_width || y >= n.picture_height) {
+    return CLR_INVALID;
+  }
+  n.picture[static_cast<std::size_t>(y) * static_cast<std::size_t>(n.picture_width) +
+            static_cast<std::size_t>(x)] =
+      (color >> 16 & 0xFFu) | (color & 0xFF00u) | (color & 0xFFu) << 16;
+  // The picture is no longer what its stretch alone made: the next stretch
+  // writes it whole, and the compositor is shown it all.
+  wayland::last_source.clear();
+  n.picture_changed = true;
+  return color;
 }
 
 }  // namespace lorvex::api

@@ -92,6 +92,23 @@ std::int32_t GetSystemMetrics(std::int32_t nIndex) {
   }
 }
 
+// A Wayland client knows neither where its window is nor which monitor
+// holds it: the client area stands for the window, and no monitor is named
+// (the caller then takes the virtual screen).
+std::int32_t GetClientRect(Handle hWnd, RECT& lpRect) {
+  const wayland::NativeForm& n = wayland::Native();
+  if (hWnd != wayland::kFormWindow || n.form == nullptr) return 0;
+  lpRect = RECT{0, 0, static_cast<std::int32_t>(n.form->ClientWidth()),
+                static_cast<std::int32_t>(n.form->ClientHeight())};
+  return 1;
+}
+
+std::int32_t GetWindowRect(Handle hWnd, RECT& lpRect) { return GetClientRect(hWnd, lpRect); }
+
+Handle MonitorFromWindow(Handle, std::uint32_t) { return 0; }
+
+std::int32_t GetMonitorInfoA(Handle, MONITORINFO&) { return 0; }
+
 void mouse_event(std::int32_t dwFlags, std::int32_t, std::int32_t, std::int32_t, std::int32_t) {
   // Button events only, at the pointer's current position: no move.
   struct Button {

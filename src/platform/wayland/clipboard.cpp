@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "platform/utf16.h"
 #include "platform/wayland/connection.h"
@@ -27,6 +28,7 @@ namespace {
 
 const char* const kTypes[] = {"text/plain;charset=utf-8", "UTF8_STRING", "TEXT", "STRING",
                               "text/plain"};
+const char* const kImageType = "image/png";
 
 // One reader's pipe, with the text as it was when asked for.
 struct Transfer {
@@ -47,6 +49,7 @@ struct Clipboard {
   zwp_primary_selection_offer_v1* primary_offer = nullptr;
   bool open = false;
   std::string text;  // UTF-8, what the sources serve
+  std::string png;   // a picture instead, served as image/png
   std::vector<Transfer> transfers;
 };
 
@@ -72,7 +75,7 @@ bool Advance(Transfer& t) {
 void Send(int fd) {
   const int flags = fcntl(fd, F_GETFL);
   fcntl(fd, F_SETFL, (flags < 0 ? 0 : flags) | O_NONBLOCK);
-  Transfer t{fd, clipboard.text, 0};
+  Transfer t{fd, clipboard.png.empty() ? clipboard.text : clipboard.png, 0};
   if (Advance(t)) {
     close(fd);
   } else {
@@ -156,13 +159,22 @@ bool TakeSelections(std::uint32_t serial) {
   // The old sources are replaced: the compositor cancels them.
   c.source = wl_data_device_manager_create_data_source(c.manager);
   wl_data_source_add_listener(c.source, &kSourceListener, nullptr);
-  for (const char* type : kTypes) wl_data_source_offer(c.source, type);
+  const bool image = !c.png.empty();
+  if (image) {
+    wl_data_source_offer(c.source, kImageType);
+  } else {
+    for (const char* type : kTypes) wl_data_source_offer(c.source, type);
+  }
   wl_data_device_set_selection(c.device, c.source, serial);
   if (c.primary_device != nullptr) {
     c.primary_source = zwp_primary_selection_device_manager_v1_create_source(c.primary_manager);
     zwp_primary_selection_source_v1_add_listener(c.primary_source, &kPrimarySourceListener,
                                                  nullptr);
-    for (const char* type : kTypes) zwp_primary_selection_source_v1_offer(c.primary_source, type);
+    if (image) {
+      zwp_primary_selection_source_v1_offer(c.primary_source, kImageType);
+    } else {
+      for (const char* type : kTypes) zwp_primary_selection_source_v1_offer(c.primary_source, type);
+    }
     zwp_primary_selection_device_v1_set_selection(c.primary_device, c.primary_source, serial);
   }
   wl_display_flush(W().display);
@@ -242,6 +254,22 @@ Handle SetClipboardData(std::uint32_t uFormat, const char16_t* text) {
   if (!clipboard.open || uFormat != CF_UNICODETEXT || text == nullptr) return 0;
   // Transfers under way finish with the text they began with.
   clipboard.text = Utf8FromUtf16(text);
+  clipboard.png.clear();
+  return wayland::TakeSelections(wayland::LastKeyPressSerial()) ? 1 : 0;
+}
+
+// Formats are numbered as Windows numbers registered ones; only "PNG" is
+// served, as image/png.
+constexpr std::uint32_t kPngFormat = 0xC000;
+
+std::uint32_t RegisterClipboardFormatA(const char* lpszFormat) {
+  return lpszFormat != nullptr && std::string_view(lpszFormat) == "PNG" ? kPngFormat : 0;
+}
+
+Handle SetClipboardData(std::uint32_t uFormat, const void* data, std::size_t size) {
+  if (!clipboard.open || uFormat != kPngFormat || data == nullptr || size == 0) return 0;
+  clipboard.png.assign(static_cast<const char*>(data), size);
+  clipboard.text.clear();
   return wayland::TakeSelections(wayland::LastKeyPressSerial()) ? 1 : 0;
 }
 

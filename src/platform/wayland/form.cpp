@@ -210,10 +210,12 @@ void CreateNativeForm(Form& form, const WindowDefinition&) {
 
 void FormSizeChanged(Form&) {
   wayland::NativeForm& native = Native();
+  // The program's own new layout replaces the size the compositor last gave
+  // (the start's, or a drag of the frame's).
+  native.configured_width = 0;
+  native.configured_height = 0;
   wayland::LayOutSurface();
-  if (native.frame != nullptr && native.configured && native.configured_width == 0) {
-    wayland::CommitFrameSize(nullptr);
-  }
+  if (native.frame != nullptr && native.configured) wayland::CommitFrameSize(nullptr);
 }
 
 void PictureBoxChanged(PictureBox&) { wayland::EnsurePicture(); }

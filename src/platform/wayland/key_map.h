@@ -19,7 +19,4 @@ VirtualKeys VirtualKeysOf(xkb_keysym_t keysym);
 // layouts give the keypad's digits only there).
 VirtualKeys VirtualKeysOfKey(xkb_keymap* keymap, xkb_state* state, std::uint32_t code);
 
-// For a left/right key, the other side's code; 0 for any other key.
-int OtherSide(int specific);
-
 }  // namespace lorvex::wayland

@@ -1,6 +1,7 @@
 #include "platform/wayland/keyboard.h"
 
 #include "platform/api.h"
+#include "platform/posix/key_latches.h"
 
 #include <sys/mman.h>
 #include <sys/timerfd.h>
@@ -8,12 +9,13 @@
 #include <xkbcommon/xkbcommon.h>
 
 #include "platform/wayland/focus.h"
-#include "platform/wayland/key_latches.h"
 #include "platform/wayland/key_map.h"
 #include "platform/wayland/native_form.h"
 
 namespace lorvex::wayland {
 namespace {
+
+using posix::Keys;
 
 wl_keyboard* keyboard = nullptr;
 xkb_context* context = nullptr;
@@ -144,7 +146,7 @@ std::uint32_t LastKeyPressSerial() { return last_press_serial; }
 
 namespace lorvex::api {
 
-using wayland::Keys;
+using posix::Keys;
 
 std::int32_t GetKeyboardState(std::uint8_t* pbKeyState) {
   for (int key = 0; key < kKeyboardStateSize; ++key) pbKeyState[key] = Keys().Seen(key);
@@ -156,11 +158,6 @@ std::int32_t SetKeyboardState(const std::uint8_t* lppbKeyState) {
   return 1;
 }
 
-std::int16_t GetKeyState(std::int32_t nVirtKey) {
-  const std::uint8_t state = Keys().Seen(nVirtKey);
-  // As on Windows: a down key reads 0xFF80 (sign bit and bit 7), bit 0 the toggle.
-  const int value = ((state & kKeyDown) != 0 ? 0xFF80 : 0) | (state & 0x01);
-  return static_cast<std::int16_t>(static_cast<std::uint16_t>(value));
-}
+std::int16_t GetKeyState(std::int32_t nVirtKey) { return Keys().KeyState(nVirtKey); }
 
 }  // namespace lorvex::api

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/posix/key_latches.h"
 #include "platform/runtime.h"
 #include "platform/wayland/clipboard.h"
 #include "platform/wayland/connection.h"
-#include "platform/wayland/key_latches.h"
 #include "platform/wayland/keyboard.h"
 #include "platform/wayland/native_form.h"
 #include "platform/wayland/remote_desktop.h"
@@ -54,9 +54,9 @@ void Tick(Form& form) {
   std::uint64_t expirations = 0;
   // However many periods passed, one tick: a late one is not made up.
   if (read(tick_fd, &expirations, sizeof expirations) <= 0 || !form.timer().Enabled()) return;
-  Keys().TickStarts();
+  posix::Keys().TickStarts();
   RaiseTimerEvent(form);
-  Keys().TickEnded();
+  posix::Keys().TickEnded();
   wl_display_flush(W().display);
 }
 

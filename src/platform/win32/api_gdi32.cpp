@@ -11,12 +11,12 @@ namespace {
 HDC Dc(Handle handle) { return reinterpret_cast<HDC>(handle); }
 
 // The rectangle covered from `start` over `extent` (negative extents mirror).
-RECT Span(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) {
-  return RECT{std::min(x, x + width), std::min(y, y + height), std::max(x, x + width),
-              std::max(y, y + height)};
+::RECT Span(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) {
+  return ::RECT{std::min(x, x + width), std::min(y, y + height), std::max(x, x + width),
+                std::max(y, y + height)};
 }
 
-bool ReachesBeyondTheScreen(HDC source, const RECT& from) {
+bool ReachesBeyondTheScreen(HDC source, const ::RECT& from) {
   if (source == nullptr || source != win32::Native().desktop_dc) return false;
   const int left = ::GetSystemMetrics(SM_XVIRTUALSCREEN);
   const int top = ::GetSystemMetrics(SM_YVIRTUALSCREEN);
@@ -31,7 +31,7 @@ std::int32_t StretchBlt(Handle hdc, std::int32_t x, std::int32_t y, std::int32_t
                         std::int32_t nHeight, Handle hSrcDC, std::int32_t xSrc, std::int32_t ySrc,
                         std::int32_t nSrcWidth, std::int32_t nSrcHeight, std::int32_t dwRop) {
   win32::NativeForm& n = win32::Native();
-  const RECT to = Span(x, y, nWidth, nHeight);
+  const ::RECT to = Span(x, y, nWidth, nHeight);
   const bool into_image = Dc(hdc) == n.image_dc && n.image_dc != nullptr;
   if (into_image) win32::ClearAround(n, to);
   if (ReachesBeyondTheScreen(Dc(hSrcDC), Span(xSrc, ySrc, nSrcWidth, nSrcHeight))) {
@@ -46,6 +46,10 @@ std::int32_t StretchBlt(Handle hdc, std::int32_t x, std::int32_t y, std::int32_t
 
 COLORREF GetPixel(Handle hdc, std::int32_t x, std::int32_t y) {
   return static_cast<COLORREF>(::GetPixel(Dc(hdc), x, y));
+}
+
+COLORREF SetPixel(Handle hdc, std::int32_t x, std::int32_t y, COLORREF color) {
+  return static_cast<COLORREF>(::SetPixel(Dc(hdc), x, y, color));
 }
 
 }  // namespace lorvex::api

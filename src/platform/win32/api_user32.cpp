@@ -50,6 +50,43 @@ void mouse_event(std::int32_t dwFlags, std::int32_t dx, std::int32_t dy, std::in
 // Physical pixels: the process is per-monitor DPI aware (manifest).
 std::int32_t GetSystemMetrics(std::int32_t nIndex) { return ::GetSystemMetrics(nIndex); }
 
+namespace {
+
+RECT FromNative(const ::RECT& r) {
+  return RECT{static_cast<std::int32_t>(r.left), static_cast<std::int32_t>(r.top),
+              static_cast<std::int32_t>(r.right), static_cast<std::int32_t>(r.bottom)};
+}
+
+}  // namespace
+
+std::int32_t GetWindowRect(Handle hWnd, RECT& lpRect) {
+  ::RECT r;
+  if (::GetWindowRect(Window(hWnd), &r) == 0) return 0;
+  lpRect = FromNative(r);
+  return 1;
+}
+
+std::int32_t GetClientRect(Handle hWnd, RECT& lpRect) {
+  ::RECT r;
+  if (::GetClientRect(Window(hWnd), &r) == 0) return 0;
+  lpRect = FromNative(r);
+  return 1;
+}
+
+Handle MonitorFromWindow(Handle hwnd, std::uint32_t dwFlags) {
+  return reinterpret_cast<Handle>(::MonitorFromWindow(Window(hwnd), dwFlags));
+}
+
+std::int32_t GetMonitorInfoA(Handle hMonitor, MONITORINFO& lpmi) {
+  ::MONITORINFO info{};
+  info.cbSize = sizeof info;
+  if (::GetMonitorInfoA(reinterpret_cast<HMONITOR>(hMonitor), &info) == 0) return 0;
+  lpmi.rcMonitor = FromNative(info.rcMonitor);
+  lpmi.rcWork = FromNative(info.rcWork);
+  lpmi.dwFlags = info.dwFlags;
+  return 1;
+}
+
 // The core gives the focus back only after its own click.
 Handle SetFocus(Handle hWnd) {
   return reinterpret_cast<Handle>(win32::ReturnFocusAfterClick(Window(hWnd)));

@@ -345,4 +345,40 @@ bool ReplaceFileAtomically(const std::string& path,
   return replaced;
 }
 
+NewFile WriteNewFile(const std::string& path, std::string_view content, std::string& why) {
+  const std::wstring target = win32::WidePath(path);
+  const std::wstring::size_type slash = target.find_last_of(L"\\/");
+  const std::wstring directory = slash == std::wstring::npos ? L"." : target.substr(0, slash);
+  std::wstring temporary;
+  HANDLE created = INVALID_HANDLE_VALUE;
+  for (int attempt = 0; created == INVALID_HANDLE_VALUE && attempt < 100; ++attempt) {
+    temporary = directory + L"\\.lorvex-new." + std::to_wstring(::GetCurrentProcessId()) + L"." +
+                std::to_wstring(attempt);
+    created = ::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr);
+    if (created == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS) break;
+  }
+  FileHandle file(created);
+  if (!file.ok()) {
+    why = win32::SystemMessage(::GetLastError());
+    return NewFile::kFailed;
+  }
+  const bool written = WriteAll(file.get(), {content}) && ::FlushFileBuffers(file.get());
+  const DWORD write_error = ::GetLastError();
+  if (!file.Close() || !written) {
+    why = win32::SystemMessage(written ? ::GetLastError() : write_error);
+    ::DeleteFileW(temporary.c_str());
+    return NewFile::kFailed;
+  }
+  // Without MOVEFILE_REPLACE_EXISTING the move fails on a taken name.
+  if (::MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
+    return NewFile::kWritten;
+  }
+  const DWORD error = ::GetLastError();
+  ::DeleteFileW(temporary.c_str());
+  if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) return NewFile::kTaken;
+  why = win32::SystemMessage(error);
+  return NewFile::kFailed;
+}
+
 }  // namespace lorvex::files

@@ -38,7 +38,7 @@ LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wparam, LPARAM lpara
       KeysLeaveWith(reinterpret_cast<HWND>(wparam));
       break;
     case WM_ACTIVATE:
-      if (LOWORD(wparam) == WA_INACTIVE) key_latches().Clear();
+      if (LOWORD(wparam) == WA_INACTIVE) Keys().Clear();
       break;
     case WM_DPICHANGED:
       // On a monitor of another scale the frame and caption change size; the
@@ -156,7 +156,7 @@ NativeForm& Native() {
 }
 
 void KeysLeaveWith(HWND new_focus) {
-  if (!IsOurs(Native(), new_focus)) key_latches().Clear();
+  if (!IsOurs(Native(), new_focus)) Keys().Clear();
 }
 
 void RegisterWindowClasses(HINSTANCE instance) {

@@ -2,22 +2,22 @@
 
 namespace lorvex::win32 {
 
-void KeyLatches::KeyDown(std::uint32_t key) {
+void KeyLatches::Pressed(std::uint32_t key) {
   if (key < held_.size()) held_[key] = pending_[key] = true;
 }
 
-void KeyLatches::KeyUp(std::uint32_t key) {
+void KeyLatches::Released(std::uint32_t key) {
   if (key < held_.size()) held_[key] = false;
 }
 
-void KeyLatches::BeginTick() {
+void KeyLatches::TickStarts() {
   for (std::size_t key = 0; key < seen_.size(); ++key) {
     seen_[key] = seen_[key] || pending_[key];
     pending_[key] = false;
   }
 }
 
-void KeyLatches::EndTick() { seen_.fill(false); }
+void KeyLatches::TickEnded() { seen_.fill(false); }
 
 void KeyLatches::Clear() {
   held_.fill(false);
@@ -33,7 +33,7 @@ bool KeyLatches::Held(std::uint32_t key) const { return key < held_.size() && he
 
 bool KeyLatches::Seen(std::uint32_t key) const { return key < seen_.size() && seen_[key]; }
 
-KeyLatches& key_latches() {
+KeyLatches& Keys() {
   static KeyLatches latches;
   return latches;
 }

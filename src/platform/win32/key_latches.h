@@ -14,11 +14,11 @@ namespace lorvex::win32 {
 
 class KeyLatches {
  public:
-  void KeyDown(std::uint32_t key);
-  void KeyUp(std::uint32_t key);
-  void BeginTick();  // the latches made so far become the tick's
-  void EndTick();    // the tick has used them
-  void Clear();      // the focus left the window
+  void Pressed(std::uint32_t key);
+  void Released(std::uint32_t key);
+  void TickStarts();  // the latches made so far become the tick's
+  void TickEnded();   // the tick has used them
+  void Clear();       // the focus left the window
   // A key written back as up (after a click) stays up until it is pressed again.
   void WrittenUp(std::uint32_t key);
   bool Held(std::uint32_t key) const;  // went down while focused, not up since
@@ -30,6 +30,6 @@ class KeyLatches {
   std::array<bool, 256> seen_{};
 };
 
-KeyLatches& key_latches();
+KeyLatches& Keys();
 
 }  // namespace lorvex::win32

@@ -28,7 +28,7 @@ std::int32_t GetKeyboardState(std::uint8_t* pbKeyState) {
   win32::FocusBeforeKeys();
   const BOOL ok = ::GetKeyboardState(pbKeyState);
   const bool focused = WindowHasFocus();
-  const win32::KeyLatches& keys = win32::key_latches();
+  const win32::KeyLatches& keys = win32::Keys();
   for (std::uint32_t key = 0; key < kKeyboardStateSize; ++key) {
     std::uint8_t& entry = pbKeyState[key];
     const bool held = focused && (entry & kKeyDown) != 0 && keys.Held(key);
@@ -44,7 +44,7 @@ std::int32_t SetKeyboardState(const std::uint8_t* lppbKeyState) {
   for (std::uint32_t key = 0; key < kKeyboardStateSize; ++key) {
     written[key] = lppbKeyState[key];
     if (latched_only[key]) written[key] = static_cast<std::uint8_t>(written[key] & ~kKeyDown);
-    if ((lppbKeyState[key] & kKeyDown) == 0) win32::key_latches().WrittenUp(key);
+    if ((lppbKeyState[key] & kKeyDown) == 0) win32::Keys().WrittenUp(key);
   }
   return ::SetKeyboardState(written);
 }
@@ -53,7 +53,7 @@ std::int16_t GetKeyState(std::int32_t nVirtKey) {
   if (!WindowHasFocus()) return 0;
   const SHORT state = ::GetKeyState(nVirtKey);
   const auto key = static_cast<std::uint32_t>(nVirtKey);
-  const win32::KeyLatches& keys = win32::key_latches();
+  const win32::KeyLatches& keys = win32::Keys();
   const bool held = (state & kKeyDown) != 0 && keys.Held(key);
   // Down reads as Windows gives it: the sign bits and bit 7 set.
   if (held || keys.Seen(key)) return static_cast<std::int16_t>(state | 0xFF80);

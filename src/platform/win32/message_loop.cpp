@@ -30,12 +30,12 @@ void PreviewMessage(const MSG& message) {
   const bool down = message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN;
   const bool up = message.message == WM_KEYUP || message.message == WM_SYSKEYUP;
   if (!down && !up) return;
-  KeyLatches& keys = key_latches();
+  KeyLatches& keys = Keys();
   for (const std::uint32_t key :
        {static_cast<std::uint32_t>(message.wParam), SideKey(message.wParam, message.lParam)}) {
     if (key == 0) continue;
-    if (down) keys.KeyDown(key);
-    if (up) keys.KeyUp(key);
+    if (down) keys.Pressed(key);
+    if (up) keys.Released(key);
   }
 }
 
@@ -44,9 +44,9 @@ void OnTimer(NativeForm& n) {
   // report is up, runs nothing.
   if (n.in_tick || n.ending || n.form == nullptr) return;
   n.in_tick = true;
-  key_latches().BeginTick();
+  Keys().TickStarts();
   RaiseTimerEvent(*n.form);
-  key_latches().EndTick();
+  Keys().TickEnded();
   n.in_tick = false;
 }
 

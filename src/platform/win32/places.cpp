@@ -95,4 +95,14 @@ std::string UserSettingsFolder() {
   return win32::Narrow(folder);
 }
 
+std::string PicturesFolder() {
+  PWSTR known = nullptr;
+  std::wstring folder;
+  if (::SHGetKnownFolderPath(FOLDERID_Pictures, KF_FLAG_DEFAULT, nullptr, &known) == S_OK) {
+    folder = known;
+  }
+  ::CoTaskMemFree(known);
+  return win32::Narrow(folder);
+}
+
 }  // namespace lorvex::places

@@ -1,7 +1,7 @@
 // The GDI calls on X11. StretchBlt from the desktop into VIEW's image: the
 // on-screen part of the source square is read in one request (MIT-SHM, or
 // GetImage without it), the rest is black, and the enlargement is done here,
-// nearest neighbour. GetPixel on VIEW's device context: a pixel of VIEW's
+// nearest neighbour. GetPixel and SetPixel on VIEW's device context: a pixel of VIEW's
 // image, which holds the screen's pixels as read, so the screen's visual
 // tells its colour.
 #include <X11/Xutil.h>
@@ -238,10 +238,27 @@ COLORREF GetPixel(Handle hdc, std::int32_t x, std::int32_t y) {
       x >= picture.width() || y >= picture.height()) {
     return CLR_INVALID;
   }
+  // The picture's own pixel, not BOX's outline over it.
+  x11::TakeOutlineOff();
   const unsigned long pixel = XGetPixel(picture.get(), x, y);
   const Visual* v = x11::X().visual;
   return x11::Channel(pixel, v->red_mask) | x11::Channel(pixel, v->green_mask) << 8 |
          x11::Channel(pixel, v->blue_mask) << 16;
+}
+
+COLORREF SetPixel(Handle hdc, std::int32_t x, std::int32_t y, COLORREF color) {
+  x11::NativeForm& n = x11::Native();
+  x11::Image& picture = n.picture;
+  if (hdc != static_cast<Handle>(n.view) || picture.empty() || x < 0 || y < 0 ||
+      x >= picture.width() || y >= picture.height()) {
+    return CLR_INVALID;
+  }
+  // The image changes under the outline's saved pixels and the picture shown.
+  x11::TakeOutlineOff();
+  picture.WaitUntilRead();
+  n.outline_only = false;
+  XPutPixel(picture.get(), x, y, x11::PixelOf(static_cast<std::int32_t>(color)));
+  return color;
 }
 
 }  // namespace lorvex::api

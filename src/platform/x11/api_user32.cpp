@@ -1,6 +1,8 @@
 // The user32 calls on X: the desktop is the root window, the pointer is the
 // core pointer, clicks go through XTest at the pointer's current position.
+#include <X11/Xatom.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xrandr.h>
 
 #include <algorithm>
 
@@ -151,6 +153,105 @@ Handle SetFocus(Handle hWnd) {
   // The core gives the focus back only after its own click.
   x11::ReturnFocusAfterClick(native.top, static_cast<Window>(hWnd));
   return hWnd;
+}
+
+}  // namespace lorvex::api
+
+namespace lorvex::x11 {
+namespace {
+
+// The frame the window manager put around the window (_NET_FRAME_EXTENTS:
+// left, right, top, bottom); zeros where it tells none.
+void FrameExtents(Window window, long (&extents)[4]) {
+  for (long& e : extents) e = 0;
+  Display* d = X().display;
+  const Atom property = XInternAtom(d, "_NET_FRAME_EXTENTS", False);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(d, window, property, 0, 4, False, XA_CARDINAL, &type, &format, &count,
+                         &after, &data) == Success &&
+      data != nullptr && format == 32 && count == 4) {
+    const auto* values = reinterpret_cast<const long*>(data);
+    for (int i = 0; i < 4; ++i) extents[i] = values[i] < 0 ? 0 : values[i];
+  }
+  if (data != nullptr) XFree(data);
+}
+
+bool IsOurTop(api::Handle hWnd) {
+  const NativeForm& n = Native();
+  return X().display != nullptr && !n.unloaded && n.top != 0 &&
+         hWnd == static_cast<api::Handle>(n.top);
+}
+
+}  // namespace
+}  // namespace lorvex::x11
+
+namespace lorvex::api {
+
+using x11::X;
+
+std::int32_t GetClientRect(Handle hWnd, RECT& lpRect) {
+  if (!x11::IsOurTop(hWnd)) return 0;
+  XWindowAttributes attributes;
+  if (XGetWindowAttributes(X().display, static_cast<Window>(hWnd), &attributes) == 0) return 0;
+  lpRect = RECT{0, 0, attributes.width, attributes.height};
+  return 1;
+}
+
+std::int32_t GetWindowRect(Handle hWnd, RECT& lpRect) {
+  RECT client;
+  if (GetClientRect(hWnd, client) == 0) return 0;
+  int x = 0, y = 0;
+  Window child = 0;
+  XTranslateCoordinates(X().display, static_cast<Window>(hWnd), X().root, 0, 0, &x, &y, &child);
+  long frame[4];
+  x11::FrameExtents(static_cast<Window>(hWnd), frame);
+  lpRect = RECT{x - static_cast<std::int32_t>(frame[0]), y - static_cast<std::int32_t>(frame[2]),
+                x + client.right + static_cast<std::int32_t>(frame[1]),
+                y + client.bottom + static_cast<std::int32_t>(frame[3])};
+  return 1;
+}
+
+// The RandR monitor the window overlaps most, numbered from 1; the whole
+// screen (1) where RandR lists none.
+Handle MonitorFromWindow(Handle hwnd, std::uint32_t) {
+  RECT window;
+  if (GetWindowRect(hwnd, window) == 0) return 0;
+  int count = 0;
+  XRRMonitorInfo* monitors = XRRGetMonitors(X().display, X().root, True, &count);
+  Handle best = 1;
+  long long best_area = -1;
+  for (int i = 0; monitors != nullptr && i < count; ++i) {
+    const XRRMonitorInfo& m = monitors[i];
+    const long long w =
+        std::min<long long>(window.right, m.x + m.width) - std::max<long long>(window.left, m.x);
+    const long long h =
+        std::min<long long>(window.bottom, m.y + m.height) - std::max<long long>(window.top, m.y);
+    const long long area = w > 0 && h > 0 ? w * h : 0;
+    if (area > best_area) {
+      best_area = area;
+      best = i + 1;
+    }
+  }
+  if (monitors != nullptr) XRRFreeMonitors(monitors);
+  return best;
+}
+
+std::int32_t GetMonitorInfoA(Handle hMonitor, MONITORINFO& lpmi) {
+  if (X().display == nullptr || hMonitor <= 0) return 0;
+  lpmi.rcMonitor = RECT{0, 0, X().width, X().height};
+  int count = 0;
+  XRRMonitorInfo* monitors = XRRGetMonitors(X().display, X().root, True, &count);
+  if (monitors != nullptr && hMonitor <= count) {
+    const XRRMonitorInfo& m = monitors[hMonitor - 1];
+    lpmi.rcMonitor = RECT{m.x, m.y, m.x + m.width, m.y + m.height};
+  }
+  if (monitors != nullptr) XRRFreeMonitors(monitors);
+  lpmi.rcWork = lpmi.rcMonitor;
+  lpmi.dwFlags = 0;
+  return 1;
 }
 
 }  // namespace lorvex::api

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <string>
+#include <string_view>
 
 #include "platform/utf16.h"
 #include "platform/x11/connection.h"
@@ -23,6 +24,8 @@ struct Selections {
   Time owned_at = CurrentTime;
   std::string utf8;    // the text as UTF-8
   std::string latin1;  // as ISO 8859-1, for STRING; empty when it does not fit
+  std::string png;     // a picture, for image/png; empty when the clipboard holds text
+  Atom image_png = 0;
 };
 
 Selections selections;
@@ -37,9 +40,11 @@ Selections& Ready() {
                            &attributes);
   const char* names[] = {
       "CLIPBOARD", "TARGETS",           "TIMESTAMP",    "MULTIPLE",      "TEXT",
-      "ATOM_PAIR", "CLIPBOARD_MANAGER", "SAVE_TARGETS", "_LORVEX_SAVED", "_LORVEX_SELECTION_CLOCK"};
-  Atom* atoms[] = {&s.clipboard, &s.targets, &s.timestamp,    &s.multiple, &s.text,
-                   &s.atom_pair, &s.manager, &s.save_targets, &s.save,     &s.clock};
+      "ATOM_PAIR", "CLIPBOARD_MANAGER", "SAVE_TARGETS", "_LORVEX_SAVED", "_LORVEX_SELECTION_CLOCK",
+      "image/png"};
+  Atom* atoms[] = {&s.clipboard, &s.targets,   &s.timestamp, &s.multiple,
+                   &s.text,      &s.atom_pair, &s.manager,   &s.save_targets,
+                   &s.save,      &s.clock,     &s.image_png};
   constexpr int kCount = sizeof names / sizeof names[0];
   Atom values[kCount] = {};
   XInternAtoms(d, const_cast<char**>(names), kCount, False, values);
@@ -65,6 +70,7 @@ Time ServerTime() {
 
 void SetText(const char16_t* text) {
   Selections& s = selections;
+  s.png.clear();
   s.utf8 = Utf8FromUtf16(text);
   // ISO 8859-1 holds the text when every unit is below 0x100 (a surrogate
   // never is).
@@ -95,9 +101,17 @@ bool Convert(Window requestor, Atom target, Atom property) {
   Display* d = X().display;
   const Atom utf8_string = X().atoms.utf8_string;
   if (target == s.targets) {
-    const Atom list[] = {s.targets, s.timestamp, s.multiple, utf8_string, XA_STRING, s.text};
+    const Atom text_list[] = {s.targets, s.timestamp, s.multiple, utf8_string, XA_STRING, s.text};
+    const Atom image_list[] = {s.targets, s.timestamp, s.multiple, s.image_png};
+    const bool image = !s.png.empty();
     XChangeProperty(d, requestor, property, XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(list), 6);
+                    reinterpret_cast<const unsigned char*>(image ? image_list : text_list),
+                    image ? 4 : 6);
+    return true;
+  }
+  if (!s.png.empty()) {
+    if (target != s.image_png) return false;
+    Put(requestor, property, s.image_png, s.png);
     return true;
   }
   if (target == s.timestamp) {
@@ -233,12 +247,31 @@ std::int32_t EmptyClipboard() {
   if (!selections.open) return 0;
   selections.utf8.clear();
   selections.latin1.clear();
+  selections.png.clear();
   return 1;
 }
 
 Handle SetClipboardData(std::uint32_t uFormat, const char16_t* text) {
   if (!selections.open || uFormat != CF_UNICODETEXT || text == nullptr) return 0;
   x11::SetText(text);
+  x11::TakeOwnership();
+  return selections.owns_clipboard ? static_cast<Handle>(selections.window) : 0;
+}
+
+// Formats are numbered as Windows numbers registered ones; only "PNG" is
+// served, as image/png.
+constexpr std::uint32_t kPngFormat = 0xC000;
+
+std::uint32_t RegisterClipboardFormatA(const char* lpszFormat) {
+  return lpszFormat != nullptr && std::string_view(lpszFormat) == "PNG" ? kPngFormat : 0;
+}
+
+Handle SetClipboardData(std::uint32_t uFormat, const void* data, std::size_t size) {
+  if (!selections.open || uFormat != kPngFormat || data == nullptr || size == 0) return 0;
+  x11::Ready();
+  selections.utf8.clear();
+  selections.latin1.clear();
+  selections.png.assign(static_cast<const char*>(data), size);
   x11::TakeOwnership();
   return selections.owns_clipboard ? static_cast<Handle>(selections.window) : 0;
 }

@@ -1,5 +1,5 @@
-// The window's own key table, fed by its key events: what GetKeyboardState,
-// SetKeyboardState and GetKeyState read and write.
+// The window's key events into the shared key table (posix/key_latches.h),
+// which GetKeyboardState, SetKeyboardState and GetKeyState read and write.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -12,9 +12,5 @@ void KeyEvent(const XKeyEvent& event);
 void IgnoreOwnKeyEvents(unsigned keycode);
 // The window lost the keyboard focus: every key is up.
 void ClearKeys();
-// Marks the start and the end of a tick: a key pressed and released between
-// two ticks counts as down in the next tick, once.
-void TickStarts();
-void TickEnded();
 
 }  // namespace lorvex::x11

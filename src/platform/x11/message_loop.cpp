@@ -9,6 +9,7 @@
 #include <chrono>
 
 #include "platform/backend.h"
+#include "platform/posix/key_latches.h"
 #include "platform/runtime.h"
 #include "platform/x11/clipboard.h"
 #include "platform/x11/focus.h"
@@ -137,9 +138,9 @@ void Tick(Form& form) {
   next_tick += interval;
   // A late tick is not made up in a burst: the next one is an interval away.
   if (next_tick < Clock::now()) next_tick = Clock::now() + interval;
-  TickStarts();
+  posix::Keys().TickStarts();
   RaiseTimerEvent(form);
-  TickEnded();
+  posix::Keys().TickEnded();
   SendRequests();
 }
 

@@ -33,12 +33,13 @@ class PrecisionOnWayland : public ::testing::Test {
 
   // Starts lorvex with its protocol log on standard error, agrees in the
   // dialog and finds the picture.
-  bool Start() {
+  bool Start(const std::vector<std::string>& extra_environment = {}) {
     if (!session_.ok() || !screen_.ok() || !windows_.ok()) return false;
     WriteFile(directory_.app() / "Lorvex.ini",
               Lines({"[System]", "IntervalTime=20", "ZoomRate=8", "ViewSize=16"}, "\n"));
     std::vector<std::string> environment = ProgramEnvironment(session_, directory_);
     environment.push_back("WAYLAND_DEBUG=client");
+    environment.insert(environment.end(), extra_environment.begin(), extra_environment.end());
     running_ = std::make_unique<RunningProgram>(LauncherProgram(), directory_, "", environment);
     const std::string answered =
         AnswerConsentDialog(session_, screen_, Answer::kShare, FailureShot("consent"));
@@ -150,6 +151,66 @@ TEST_F(PrecisionOnWayland, CopiedColourOutlivesTheProgram) {
     EXPECT_EQ(after, Hex(PatternAt(p.x, p.y)));
   }
   RecordProperty("primary_kept_after_exit_of_3", primary_kept);
+}
+
+// The zoom and view-size keys lay the window out again and the picture is the
+// new square, block for block; G puts a grid in it; S saves the view as a
+// PNG in the pictures folder and another program pastes the same PNG; the
+// values are in the file after Esc.
+TEST_F(PrecisionOnWayland, ZoomViewSizeGridAndSnapshotKeys) {
+  ASSERT_TRUE(HaveTool("wl-paste")) << "wl-paste is missing: install the Debian package "
+                                       "wl-clipboard (scripts/install-deps test)";
+  const std::filesystem::path home = directory_.config().parent_path() / "home";
+  std::filesystem::create_directories(home / "Pictures");
+  ASSERT_TRUE(Start({"HOME=" + home.string()})) << running_->Stderr().substr(0, 4000);
+  const Area w = view_->window();
+  const Point p{w.x + w.width / 2 < 512 ? 800 : 200, 500};
+  ASSERT_TRUE(PutPointer(p));
+  const struct {
+    std::uint32_t key;
+    Layout layout;
+  } steps[] = {{XKB_KEY_equal, {9, 16}},
+               {XKB_KEY_KP_Subtract, {8, 16}},
+               {XKB_KEY_bracketleft, {8, 15}},
+               {XKB_KEY_minus, {7, 15}}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE("ZoomRate " + std::to_string(step.layout.zoom) + ", ViewSize " +
+                 std::to_string(step.layout.view_size));
+    session_.TapKeys({step.key});
+    const std::string title = "Lorvex! zoom " + std::to_string(step.layout.zoom) + ", " +
+                              std::to_string(step.layout.side()) + " x " +
+                              std::to_string(step.layout.side()) + " pixels";
+    ASSERT_TRUE(WaitFor([&] { return TitleGiven(title); })) << "no title \"" << title << "\"";
+    view_ = std::make_unique<View>(screen_, step.layout);
+    std::string why;
+    ASSERT_TRUE(view_->Locate(p, why, FailureShot("zoom"))) << why;
+    EXPECT_EQ(view_->WaitForDesktop(p), "");
+  }
+  session_.TapKeys({XKB_KEY_g});
+  ASSERT_TRUE(WaitFor([&] { return TitleGiven("Lorvex! grid on"); }));
+  session_.TapKeys({XKB_KEY_s});
+  const std::string saved = "Lorvex! saved " + (home / "Pictures").string() + "/lorvex-";
+  ASSERT_TRUE(WaitFor([&] { return running_->Stderr().find(saved) != std::string::npos; }))
+      << "no title starting \"" << saved << "\"";
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::directory_iterator(home / "Pictures")) {
+    files.push_back(entry.path());
+  }
+  ASSERT_EQ(files.size(), 1u);
+  const std::string png = ReadFile(files[0]);
+  EXPECT_EQ(png.substr(1, 3), "PNG");
+  const std::filesystem::path out = directory_.log() / "pasted.png";
+  ASSERT_EQ(RunTool({"timeout", "20", "sh", "-c",
+                     "exec wl-paste --type image/png > '" + out.string() + "'"},
+                    session_.x_display(), session_.Environment()),
+            0);
+  EXPECT_EQ(ReadFile(out), png) << "the pasted image is not the file";
+  session_.TapKeys({XKB_KEY_Escape});
+  ASSERT_EQ(running_->WaitForExit(), 0);
+  const std::string settings = ReadFile(directory_.app() / "Lorvex.ini");
+  EXPECT_NE(settings.find("ZoomRate=7\n"), std::string::npos) << settings;
+  EXPECT_NE(settings.find("ViewSize=15\n"), std::string::npos) << settings;
+  EXPECT_NE(settings.find("Grid=1\n"), std::string::npos) << settings;
 }
 
 }  // namespace

@@ -16,6 +16,9 @@
 
 // clang-format off: after gtest, since Xlib defines None
 #include <X11/extensions/XTest.h>
+#include <png.h>
+
+#include <filesystem>
 // clang-format on
 
 namespace lorvex::e2e {
@@ -139,13 +142,16 @@ std::string Hex(Point p) {
   return text;
 }
 
-// What a Windows program finds on the clipboard (clipboard_reader.cpp).
-std::string ClipboardText(const TestDirectory& directory, const std::string& display_name) {
+// What a Windows program finds on the clipboard (clipboard_reader.cpp): the
+// text, or with `format` ("PNG", "DIB") that format's bytes.
+std::string ClipboardText(const TestDirectory& directory, const std::string& display_name,
+                          const std::string& format = {}) {
   const std::filesystem::path out = directory.log() / "clipboard.txt";
   std::filesystem::remove(out);
   ProgramUnderTest reader;
   reader.executable = ClipboardReaderExecutable();
   reader.command = {"wine", "{exe}", WindowsPath(out)};
+  if (!format.empty()) reader.command.push_back(format);
   reader.environment = WineEnvironment();
   RunningProgram running(reader, directory, display_name);
   if (running.WaitForExit() != 0) return "clipboard_reader.exe failed: " + ReadFile(out);
@@ -172,6 +178,59 @@ TEST_F(WineOnly, CopyPutsTheColourAndPositionOnTheClipboard) {
     EXPECT_TRUE(WaitFor([&] { return WindowTitle(display(), window_) == caption; }))
         << WindowTitle(display(), window_);
     EXPECT_EQ(ClipboardText(directory_, server_.name()), copy.text);
+  }
+  TapKeys(display(), {"Escape"});
+  EXPECT_EQ(lorvex_->WaitForExit(), 0);
+}
+
+// S saves the view through the Windows encoder as a PNG in the Pictures
+// folder the caption names; the file decodes to the view as it shows, pixel
+// for pixel (the outline aside, whose colour changes every tick). Another
+// Windows program finds the same PNG on the clipboard, and a CF_DIB of it.
+TEST_F(WineOnly, SnapshotIsAPngOfTheViewInThePicturesFolder) {
+  ASSERT_TRUE(server_.ok());
+  PaintRootPattern(display());
+  ASSERT_TRUE(StartLorvex());
+  const Point at{700, 550};
+  ASSERT_TRUE(viewer().MovePointerAndSettle(at));
+  ASSERT_EQ(viewer().WaitForDesktop(at), "");
+  TapKeys(display(), {"s"});
+  const std::string saved = "Lorvex! saved ";
+  ASSERT_TRUE(WaitFor([&] { return WindowTitle(display(), window_).rfind(saved, 0) == 0; }))
+      << WindowTitle(display(), window_);
+  // C:\users\... in the prefix's drive_c.
+  std::string windows_path = WindowTitle(display(), window_).substr(saved.size());
+  ASSERT_EQ(windows_path.rfind("C:\\", 0), 0u) << windows_path;
+  std::string unix_path = windows_path.substr(3);
+  std::replace(unix_path.begin(), unix_path.end(), '\\', '/');
+  const std::filesystem::path file = WinePrefix() / "drive_c" / unix_path;
+  const std::string png = ReadFile(file);
+  std::filesystem::remove(file);
+  EXPECT_EQ(ClipboardText(directory_, server_.name(), "PNG"), png);
+  const std::string dib = ClipboardText(directory_, server_.name(), "DIB");
+  // The header, then 32-bit rows.
+  EXPECT_EQ(dib.size(), 40u + 4u * static_cast<std::size_t>(kLayout.inner() * kLayout.inner()));
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  ASSERT_NE(png_image_begin_read_from_memory(&image, png.data(), png.size()), 0) << file;
+  image.format = PNG_FORMAT_RGB;
+  std::vector<unsigned char> rgb(PNG_IMAGE_SIZE(image));
+  ASSERT_NE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr), 0);
+  ASSERT_EQ(static_cast<int>(image.width), kLayout.inner());
+  ASSERT_EQ(static_cast<int>(image.height), kLayout.inner());
+  const std::vector<std::uint32_t> shown = viewer().GrabPicture();
+  const int low = kLayout.half() * kLayout.zoom - 1, high = low + kLayout.zoom + 1;
+  for (int y = 0; y < kLayout.inner(); ++y) {
+    for (int x = 0; x < kLayout.inner(); ++x) {
+      if (((x == low || x == high) && y >= low && y <= high) ||
+          ((y == low || y == high) && x >= low && x <= high)) {
+        continue;
+      }
+      const std::size_t i = static_cast<std::size_t>(y * kLayout.inner() + x);
+      const std::uint32_t got = static_cast<std::uint32_t>(rgb[i * 3]) << 16 |
+                                static_cast<std::uint32_t>(rgb[i * 3 + 1]) << 8 | rgb[i * 3 + 2];
+      ASSERT_EQ(got, shown[i]) << x << ", " << y;
+    }
   }
   TapKeys(display(), {"Escape"});
   EXPECT_EQ(lorvex_->WaitForExit(), 0);

@@ -1,6 +1,7 @@
-#include "platform/wayland/key_latches.h"
+// The latches behind the Linux backends' keyboard state.
+#include "platform/posix/key_latches.h"
 
-namespace lorvex::wayland {
+namespace lorvex::posix {
 namespace {
 
 constexpr std::uint8_t kDown = api::kKeyDown;
@@ -64,6 +65,12 @@ std::uint8_t KeyLatches::Seen(int key) const {
   return latched_at_[key] != 0 ? static_cast<std::uint8_t>(keys_[key] | kDown) : keys_[key];
 }
 
+std::int16_t KeyLatches::KeyState(int key) const {
+  const std::uint8_t state = Seen(key);
+  const int value = ((state & kDown) != 0 ? 0xFF80 : 0) | (state & kToggled);
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(value));
+}
+
 void KeyLatches::Write(const std::uint8_t* state) {
   for (int key = 0; key < api::kKeyboardStateSize; ++key) {
     const std::uint8_t written = state[key];
@@ -81,4 +88,37 @@ void KeyLatches::Write(const std::uint8_t* state) {
   }
 }
 
-}  // namespace lorvex::wayland
+int OtherSide(int specific) {
+  switch (specific) {
+    case api::VK_LSHIFT:
+      return api::VK_RSHIFT;
+    case api::VK_RSHIFT:
+      return api::VK_LSHIFT;
+    case api::VK_LCONTROL:
+      return api::VK_RCONTROL;
+    case api::VK_RCONTROL:
+      return api::VK_LCONTROL;
+    case api::VK_LMENU:
+      return api::VK_RMENU;
+    case api::VK_RMENU:
+      return api::VK_LMENU;
+    default:
+      return 0;
+  }
+}
+
+int LetterAtPlace(std::string_view place) {
+  static constexpr struct {
+    std::string_view name;
+    int key;
+  } kPlaces[] = {{"AB03", api::VK_C},       {"AC03", api::VK_D},     {"AD10", api::VK_P},
+                 {"AD04", api::VK_R},       {"AC05", api::VK_G},     {"AC02", api::VK_S},
+                 {"AD11", api::VK_OEM_4},   {"AD12", api::VK_OEM_6}, {"AE11", api::VK_OEM_MINUS},
+                 {"AE12", api::VK_OEM_PLUS}};
+  for (const auto& p : kPlaces) {
+    if (p.name == place) return p.key;
+  }
+  return 0;
+}
+
+}  // namespace lorvex::posix

@@ -1,22 +1,25 @@
-// The key table between ticks: a tap counts once, a held key in every tick,
-// a key written back as up stays up until it is pressed (or repeats) again,
-// and the focus leaving lifts everything.
+// The Linux backends' key table between ticks: a tap counts once, a held key
+// in every tick, a key written back as up stays up until it is pressed (or
+// repeats) again, and the focus leaving lifts everything. Key codes are X11
+// keycodes here; Wayland's evdev codes go through the same table.
+#include <X11/keysym.h>
 #include <gtest/gtest.h>
-#include <linux/input-event-codes.h>
-#include <xkbcommon/xkbcommon-keysyms.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "platform/api.h"
-#include "platform/wayland/key_latches.h"
+#include "platform/posix/key_latches.h"
 
 namespace {
 
 namespace api = lorvex::api;
-using lorvex::wayland::KeyLatches;
-using lorvex::wayland::VirtualKeysOf;
+using lorvex::keysyms::VirtualKeysOf;
+using lorvex::posix::KeyLatches;
+
+// X11 keycodes of a US keyboard under evdev.
+constexpr unsigned KEY_SPACE = 65, KEY_RIGHT = 114, KEY_LEFTSHIFT = 50, KEY_RIGHTSHIFT = 62;
 
 bool Down(const KeyLatches& keys, int key) { return (keys.Seen(key) & api::kKeyDown) != 0; }
 
@@ -45,8 +48,7 @@ std::vector<bool> RunScript(const Script& script) {
   KeyLatches keys;
   std::vector<bool> seen;
   const unsigned code = CodeOf(script.key);
-  const auto virtual_keys =
-      VirtualKeysOf(script.key == api::VK_SPACE ? XKB_KEY_space : XKB_KEY_Right);
+  const auto virtual_keys = VirtualKeysOf(script.key == api::VK_SPACE ? XK_space : XK_Right);
   for (const std::string& step : script.steps) {
     if (step == "+") {
       keys.Pressed(code, virtual_keys);
@@ -69,7 +71,7 @@ std::vector<bool> RunScript(const Script& script) {
   return seen;
 }
 
-TEST(WaylandKeyLatches, TapsHoldsWriteBacksAndFocusLoss) {
+TEST(KeyLatches, TapsHoldsWriteBacksAndFocusLoss) {
   const Script scripts[] = {
       {"a tap between ticks counts once",
        api::VK_RIGHT,
@@ -108,9 +110,9 @@ TEST(WaylandKeyLatches, TapsHoldsWriteBacksAndFocusLoss) {
   for (const Script& script : scripts) EXPECT_EQ(RunScript(script), script.seen) << script.name;
 }
 
-TEST(WaylandKeyLatches, APressDuringATickCountsInTheNext) {
+TEST(KeyLatches, APressDuringATickCountsInTheNext) {
   KeyLatches keys;
-  const auto right = VirtualKeysOf(XKB_KEY_Right);
+  const auto right = VirtualKeysOf(XK_Right);
   keys.TickStarts();
   EXPECT_FALSE(Down(keys, api::VK_RIGHT));
   keys.Pressed(KEY_RIGHT, right);  // while the tick runs (its DoEvents)
@@ -123,10 +125,10 @@ TEST(WaylandKeyLatches, APressDuringATickCountsInTheNext) {
   EXPECT_FALSE(Down(keys, api::VK_RIGHT));
 }
 
-TEST(WaylandKeyLatches, TheSidelessKeyIsDownWhileEitherSideIs) {
+TEST(KeyLatches, TheSidelessKeyIsDownWhileEitherSideIs) {
   KeyLatches keys;
-  keys.Pressed(KEY_LEFTSHIFT, VirtualKeysOf(XKB_KEY_Shift_L));
-  keys.Pressed(KEY_RIGHTSHIFT, VirtualKeysOf(XKB_KEY_Shift_R));
+  keys.Pressed(KEY_LEFTSHIFT, VirtualKeysOf(XK_Shift_L));
+  keys.Pressed(KEY_RIGHTSHIFT, VirtualKeysOf(XK_Shift_R));
   keys.Released(KEY_LEFTSHIFT);
   keys.TickStarts();
   keys.TickEnded();
@@ -138,6 +140,40 @@ TEST(WaylandKeyLatches, TheSidelessKeyIsDownWhileEitherSideIs) {
   keys.TickEnded();
   EXPECT_FALSE(Down(keys, api::VK_SHIFT));
   EXPECT_FALSE(Down(keys, api::VK_RSHIFT));
+}
+
+TEST(KeyLatches, GetKeyStateReadsAsOnWindows) {
+  KeyLatches keys;
+  EXPECT_EQ(keys.KeyState(api::VK_SPACE), 0);
+  keys.Pressed(KEY_SPACE, VirtualKeysOf(XK_space));
+  EXPECT_EQ(static_cast<std::uint16_t>(keys.KeyState(api::VK_SPACE)), 0xFF81);  // down, toggled
+  keys.Released(KEY_SPACE);
+  keys.TickStarts();
+  keys.TickEnded();
+  EXPECT_EQ(keys.KeyState(api::VK_SPACE), 1);
+  EXPECT_EQ(keys.KeyState(-1), 0);
+  EXPECT_EQ(keys.KeyState(api::kKeyboardStateSize), 0);
+}
+
+TEST(KeyLatches, LettersByTheirPlace) {
+  const struct {
+    const char* place;
+    int key;
+  } places[] = {{"AB03", api::VK_C},
+                {"AC03", api::VK_D},
+                {"AD10", api::VK_P},
+                {"AD04", api::VK_R},
+                {"AC05", api::VK_G},
+                {"AC02", api::VK_S},
+                {"AD11", api::VK_OEM_4},
+                {"AD12", api::VK_OEM_6},
+                {"AE11", api::VK_OEM_MINUS},
+                {"AE12", api::VK_OEM_PLUS},
+                {"AD0", 0},
+                {"AD045", 0},
+                {"AE01", 0},
+                {"", 0}};
+  for (const auto& p : places) EXPECT_EQ(lorvex::posix::LetterAtPlace(p.place), p.key) << p.place;
 }
 
 }  // namespace
