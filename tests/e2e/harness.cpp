@@ -360,12 +360,15 @@ std::string Lines(const std::vector<std::string>& lines, const std::string& line
 RunningProgram::RunningProgram(const ProgramUnderTest& program, const TestDirectory& directory,
                                const std::string& display_name,
                                const std::vector<std::string>& extra_environment) {
-  const fs::path copy = directory.app() / program.executable.filename();
-  fs::copy_file(program.executable, copy, fs::copy_options::overwrite_existing);
-  fs::permissions(copy, fs::perms::owner_all, fs::perm_options::add);
-  for (const fs::path& companion : program.companions) {
-    fs::copy_file(companion, directory.app() / companion.filename(),
-                  fs::copy_options::overwrite_existing);
+  const fs::path copy =
+      program.in_place ? program.executable : directory.app() / program.executable.filename();
+  if (!program.in_place) {
+    fs::copy_file(program.executable, copy, fs::copy_options::overwrite_existing);
+    fs::permissions(copy, fs::perms::owner_all, fs::perm_options::add);
+    for (const fs::path& companion : program.companions) {
+      fs::copy_file(companion, directory.app() / companion.filename(),
+                    fs::copy_options::overwrite_existing);
+    }
   }
   std::vector<std::string> argv;
   for (std::string arg : program.command) {

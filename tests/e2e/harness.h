@@ -46,6 +46,9 @@ struct ProgramUnderTest {
   std::filesystem::path executable;
   // Programs it starts from its own folder, copied beside it.
   std::vector<std::filesystem::path> companions;
+  // Started where it is instead (an installed program, with its settings in
+  // the user's settings folder, XDG_CONFIG_HOME being the test's own).
+  bool in_place = false;
   // The command line; "{exe}" stands for the copy's full path.
   std::vector<std::string> command{"{exe}"};
   // Extra environment for the program, NAME=value.

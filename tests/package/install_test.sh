@@ -44,6 +44,10 @@ for lib in libc6 libx11-6 libxext6 libxtst6 libxdamage1 libxrandr2; do
   tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/[ (].*//' | grep -qx "$lib" ||
     fail "Depends lacks $lib: $depends"
 done
+# Only lower bounds: an upper bound (as a private symbol of the C library
+# brings) keeps the package off every newer release it runs on.
+tr ',' '\n' <<<"$depends" | grep -E '\(<<? ' &&
+  fail "Depends has an upper bound, so it installs on no newer release: $depends"
 dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' >"$work/contents"
 for file in /usr/bin/lorvex /usr/bin/lorvex-x11 /usr/share/applications/lorvex.desktop \
   /usr/share/icons/hicolor/{16x16,32x32,48x48,256x256}/apps/lorvex.png \

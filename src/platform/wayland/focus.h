@@ -16,5 +16,11 @@ void ClickStarts();
 void ReturnFocusAfterClick();
 // The keyboard focus left our window.
 void FocusLeft();
+// The keyboard focus came to our window.
+void FocusCame();
+// While the keys have gone to another window after our own click (the
+// compositor may refuse the activation), the caption says how to bring them
+// back; the hint goes when the focus comes back (caption.cpp).
+void ShowKeysHint(bool shown);
 
 }  // namespace lorvex::wayland

@@ -70,6 +70,7 @@ void Keymap(void*, wl_keyboard*, std::uint32_t format, std::int32_t fd, std::uin
 void Enter(void*, wl_keyboard*, std::uint32_t, wl_surface* surface, wl_array*) {
   // Keys already down when the focus came are not ours: they stay up.
   focused = IsOurSurface(surface);
+  if (focused) FocusCame();
 }
 
 void Leave(void*, wl_keyboard*, std::uint32_t, wl_surface*) {

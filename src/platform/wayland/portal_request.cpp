@@ -20,6 +20,7 @@ struct Wait {
   bool portal_gone = false;
   bool bus_closed = false;
   bool timed_out = false;
+  const bool* session_closed = nullptr;  // set by the session's Closed signal
 };
 
 void OnResponse(GDBusConnection*, const char*, const char*, const char*, const char*,
@@ -63,6 +64,7 @@ void WaitForAnswer(GDBusConnection* bus, Wait& wait, int seconds) {
       bus, kPortalName, G_BUS_NAME_WATCHER_FLAGS_NONE, nullptr, OnPortalVanished, &wait, nullptr);
   const guint timer = g_timeout_add_seconds(static_cast<guint>(seconds), OnTimeout, &wait);
   while (!wait.answered && !wait.portal_gone && !wait.timed_out && !wait.bus_closed &&
+         !(wait.session_closed != nullptr && *wait.session_closed) &&
          !g_dbus_connection_is_closed(bus))
     g_main_context_iteration(nullptr, TRUE);
   if (!wait.timed_out) g_source_remove(timer);
@@ -89,9 +91,11 @@ std::string NewPortalToken() {
 
 void CallPortalRequest(GDBusConnection* bus, const char* interface, const char* method,
                        GVariant* arguments, const std::string& handle_token, int seconds,
-                       const std::string& step, PortalResponse& response) {
+                       const std::string& step, PortalResponse& response,
+                       const bool* session_closed) {
   Wait wait;
   wait.response = &response;
+  wait.session_closed = session_closed;
   const std::string path = RequestPath(bus, handle_token);
   const guint subscription = Subscribe(bus, path, wait);
   GError* error = nullptr;
@@ -115,6 +119,10 @@ void CallPortalRequest(GDBusConnection* bus, const char* interface, const char* 
   g_dbus_connection_signal_unsubscribe(bus, subscription);
   if (other != 0) g_dbus_connection_signal_unsubscribe(bus, other);
   if (wait.answered) return;
+  if (session_closed != nullptr && *session_closed) {
+    response.code = 2;
+    return;
+  }
   if (wait.timed_out)
     RaisePortalError(kPermissionDenied, "No answer came to " + step + " within " +
                                             NumberToText(seconds) +

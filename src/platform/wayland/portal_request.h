@@ -35,8 +35,11 @@ std::string NewPortalToken();
 // `handle_token`) and waits at most `seconds` for the Request's Response.
 // Throws lorvex::RuntimeError when the call fails, the portal goes away, the
 // bus closes or no answer comes in time; `step` names the call in the report.
+// When `session_closed` turns true while it waits (the desktop closed the
+// session), it returns with code 2, as for a Response that reports a failure.
 void CallPortalRequest(GDBusConnection* bus, const char* interface, const char* method,
                        GVariant* arguments, const std::string& handle_token, int seconds,
-                       const std::string& step, PortalResponse& response);
+                       const std::string& step, PortalResponse& response,
+                       const bool* session_closed = nullptr);
 
 }  // namespace lorvex::wayland

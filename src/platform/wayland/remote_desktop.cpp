@@ -328,16 +328,21 @@ std::vector<StreamPlace> Start(std::uint32_t remote_desktop_version) {
   PortalResponse response;
   CallPortalRequest(session.bus, kRemoteDesktop, "Start",
                     g_variant_new("(osa{sv})", session.handle.c_str(), "", &options), token,
-                    kDialogSeconds, "the desktop's screen-sharing dialog", response);
+                    kDialogSeconds, "the desktop's screen-sharing dialog", response,
+                    &session.closed);
   if (response.code == 1) {
     RaisePortalError(kPermissionDenied,
                      "The screen-sharing dialog was cancelled, so Lorvex may not see the screen "
                      "or move the pointer; start Lorvex again and choose Share");
   }
+  // Any other end (a failure reported, the session closed by the desktop) is
+  // the desktop's, often before any dialog showed: asking the user to choose
+  // Share again would not help.
   if (response.code != 0) {
-    RaisePortalError(kPermissionDenied,
-                     "The screen-sharing dialog ended without permission, so Lorvex may not see "
-                     "the screen or move the pointer; start Lorvex again and choose Share");
+    RaisePortalError(kDeviceUnavailable,
+                     "The desktop failed to start sharing the screen (it reported a failure, not "
+                     "a cancel); check that PipeWire runs and that the desktop can share its "
+                     "screen with other programs, then log out and in again and restart Lorvex");
   }
   guint32 devices = 0;
   g_variant_lookup(response.results, "devices", "u", &devices);

@@ -2,7 +2,10 @@
 
 #include <linux/input-event-codes.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 #include "../harness.h"
@@ -16,6 +19,12 @@ namespace {
 constexpr std::uint32_t kAccent = 0x3584e4;
 constexpr std::uint32_t kSwitchOff = 0xe1e1e1;
 constexpr std::uint32_t kButton = 0xd9d9d9;
+// GNOME 48 (libadwaita 1.7): a header-bar button (Cancel), and the grey
+// frame of each monitor's tile (the monitors are tiles below the switch).
+constexpr std::uint32_t kButton48 = 0xe6e6e7;
+constexpr std::uint32_t kTileFrame = 0xcccccc;
+// Share while no monitor is chosen (insensitive).
+constexpr std::uint32_t kShareDisabled = 0x97bfef;
 
 bool Near(std::uint32_t a, std::uint32_t b) {
   for (int shift : {0, 8, 16}) {
@@ -89,18 +98,24 @@ bool SwitchSized(const Region& r) {
 // button on the same row, left of it) and the switch (below them).
 struct Dialog {
   std::optional<Region> share, cancel, switch_off;
+  bool gnome48 = false;  // libadwaita's header-bar buttons, monitors as tiles
 };
 
 Dialog FindDialog(const Image& image) {
   Dialog dialog;
-  for (const Region& r : Regions(image, kAccent)) {
-    if (ButtonSized(r) && (!dialog.share || r.box.y < dialog.share->box.y)) dialog.share = r;
+  for (const std::uint32_t colour : {kAccent, kShareDisabled}) {
+    for (const Region& r : Regions(image, colour)) {
+      if (ButtonSized(r) && (!dialog.share || r.box.y < dialog.share->box.y)) dialog.share = r;
+    }
   }
   if (!dialog.share) return dialog;
-  for (const Region& r : Regions(image, kButton)) {
-    if (ButtonSized(r) && std::abs(r.centre_y() - dialog.share->centre_y()) < 5 &&
-        r.box.x < dialog.share->box.x) {
-      dialog.cancel = r;
+  for (const std::uint32_t colour : {kButton, kButton48}) {
+    for (const Region& r : Regions(image, colour)) {
+      if (ButtonSized(r) && std::abs(r.centre_y() - dialog.share->centre_y()) < 5 &&
+          r.box.x < dialog.share->box.x) {
+        dialog.cancel = r;
+        dialog.gnome48 = colour == kButton48;
+      }
     }
   }
   for (const Region& r : Regions(image, kSwitchOff)) {
@@ -116,6 +131,11 @@ Dialog FindDialog(const Image& image) {
 // can be lost. `probe` is a point of the widget that the hover recolours.
 void Click(Session& session, Screen& screen, const Region& widget, Point probe) {
   const Image before = screen.Shot();
+  // GNOME 48: a second, nearby move after a pause, so that the toolkit has
+  // surely seen the pointer arrive before the button.
+  session.MovePointer(widget.centre_x() - 1, widget.centre_y());
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  screen.Shot();
   session.MovePointer(widget.centre_x(), widget.centre_y());
   WaitFor(
       [&] {
@@ -124,7 +144,10 @@ void Click(Session& session, Screen& screen, const Region& widget, Point probe) 
                now.at(probe.x, probe.y) != before.at(probe.x, probe.y);
       },
       std::chrono::seconds(5));
+  screen.Shot();
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
   session.PointerButton(BTN_LEFT, true);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
   session.PointerButton(BTN_LEFT, false);
 }
 
@@ -135,6 +158,29 @@ Point ButtonProbe(const Region& r) { return {r.box.x + 4, r.centre_y()}; }
 // above the switch's right half.
 Point MonitorRow(const Region& switch_off, int monitors, int row) {
   return {switch_off.centre_x() + 15, switch_off.centre_y() - 86 - 55 * (monitors - 1 - row)};
+}
+
+// GNOME 48: each monitor a tile below the switch, framed in grey; a
+// chosen tile has an accent outline just outside the frame.
+std::vector<Region> Tiles(const Image& image, const Region& switch_off) {
+  std::vector<Region> tiles;
+  for (const Region& r : Regions(image, kTileFrame)) {
+    if (r.box.y > switch_off.box.y + switch_off.box.height && r.box.width >= 80 &&
+        r.box.width <= 320 && r.box.height >= 60 && r.box.height <= 240 &&
+        r.pixels * 5 < r.box.width * r.box.height) {
+      tiles.push_back(r);
+    }
+  }
+  std::sort(tiles.begin(), tiles.end(),
+            [](const Region& a, const Region& b) { return a.box.x < b.box.x; });
+  return tiles;
+}
+
+bool TileChosen(const Image& image, const Region& frame) {
+  for (int y = frame.box.y - 4; y < frame.box.y; ++y) {
+    if (y >= 0 && Near(image.at(frame.centre_x(), y), kAccent)) return true;
+  }
+  return false;
 }
 
 bool RowChosen(const Image& image, Point mark) {
@@ -162,7 +208,9 @@ std::string AnswerConsentDialog(Session& session, Screen& screen, Answer answer,
   Dialog dialog;
   auto fail = [&](const std::string& what) {
     image.Save(failure_shot);
-    return what + " (screenshot: " + failure_shot + ")";
+    // The frames each monitor's stream sent: a monitor whose stream went
+    // still shows no hover and no change after a click.
+    return what + " (screenshot: " + failure_shot + "; " + screen.Describe() + ")";
   };
   if (!WaitFor([&] {
         image = screen.Shot();
@@ -178,7 +226,21 @@ std::string AnswerConsentDialog(Session& session, Screen& screen, Answer answer,
   } else {
     // Every monitor: the dialog chooses only the first by itself.
     const int monitors = static_cast<int>(session.monitors().size());
-    for (int row = 0; row < monitors; ++row) {
+    const std::vector<Region> tiles = Tiles(image, *dialog.switch_off);
+    for (std::size_t t = 0; t < tiles.size(); ++t) {
+      if (TileChosen(image, tiles[t])) continue;
+      const Region& tile = tiles[t];
+      Click(session, screen, tile, {tile.box.x + 8, tile.centre_y()});
+      if (!WaitFor([&] {
+            image = screen.Shot();
+            if (image.pixels.empty()) return false;
+            const std::vector<Region> now = Tiles(image, *dialog.switch_off);
+            return now.size() > t && TileChosen(image, now[t]);
+          })) {
+        return fail("monitor tile " + std::to_string(t + 1) + " of the dialog was not chosen");
+      }
+    }
+    for (int row = 0; !dialog.gnome48 && row < monitors; ++row) {
       const Point mark = MonitorRow(*dialog.switch_off, monitors, row);
       if (RowChosen(image, mark)) continue;
       const Region widget{{mark.x - 300, mark.y - 20, 320, 40}, 0};

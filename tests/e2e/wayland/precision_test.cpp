@@ -35,11 +35,12 @@ class PrecisionOnWayland : public ::testing::Test {
   // dialog and finds the picture.
   bool Start(const std::vector<std::string>& extra_environment = {}) {
     if (!session_.ok() || !screen_.ok() || !windows_.ok()) return false;
-    WriteFile(directory_.app() / "Lorvex.ini",
+    WriteFile(SettingsFile(directory_),
               Lines({"[System]", "IntervalTime=20", "ZoomRate=8", "ViewSize=16"}, "\n"));
     std::vector<std::string> environment = ProgramEnvironment(session_, directory_);
     environment.push_back("WAYLAND_DEBUG=client");
     environment.insert(environment.end(), extra_environment.begin(), extra_environment.end());
+    ForgetRestoreToken(directory_);  // a first start: the dialog comes
     running_ = std::make_unique<RunningProgram>(LauncherProgram(), directory_, "", environment);
     const std::string answered =
         AnswerConsentDialog(session_, screen_, Answer::kShare, FailureShot("consent"));

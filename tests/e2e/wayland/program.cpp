@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <sstream>
 
 #ifndef LORVEX_LAUNCHER
@@ -15,6 +16,14 @@ const ProgramUnderTest& LauncherProgram() {
   static const ProgramUnderTest program = [] {
     ProgramUnderTest p;
     p.name = "Launcher";
+    const char* installed = std::getenv("LORVEX_E2E_INSTALLED");
+    if (installed != nullptr && installed[0] != '\0') {
+      // The package's launcher where it was installed, started in place: it
+      // finds its backends in its own folder, as for a user.
+      p.executable = installed;
+      p.in_place = true;
+      return p;
+    }
     p.executable = LORVEX_LAUNCHER;
     std::stringstream companions(LORVEX_COMPANIONS);
     std::string companion;
@@ -26,10 +35,30 @@ const ProgramUnderTest& LauncherProgram() {
   return program;
 }
 
+std::filesystem::path SettingsFile(const TestDirectory& directory) {
+  if (!LauncherProgram().in_place) return directory.app() / "Lorvex.ini";
+  std::error_code ignored;
+  std::filesystem::create_directories(directory.config() / "lorvex", ignored);
+  return directory.config() / "lorvex" / "Lorvex.ini";
+}
+
+std::filesystem::path RestoreTokenFile(const TestDirectory& directory) {
+  return directory.config().parent_path() / "state" / "lorvex" / "restore-token";
+}
+
+void ForgetRestoreToken(const TestDirectory& directory) {
+  std::error_code ignored;
+  std::filesystem::remove(RestoreTokenFile(directory), ignored);
+}
+
 std::vector<std::string> ProgramEnvironment(const Session& session,
                                             const TestDirectory& directory) {
   std::vector<std::string> environment = session.Environment();
   environment.push_back("XDG_STATE_HOME=" + (directory.config().parent_path() / "state").string());
+  // The session clears the user's folders; the installed program keeps its
+  // settings in the test's own.
+  if (LauncherProgram().in_place)
+    environment.push_back("XDG_CONFIG_HOME=" + directory.config().string());
   return environment;
 }
 

@@ -27,7 +27,7 @@ TEST(LorvexOnGnomeWithXWayland, SeesWaylandWindowsAndMovesThePointer) {
   ASSERT_TRUE(WaitFor([&] { return screen.Pointer() == pointer; }));
 
   TestDirectory directory;
-  WriteFile(directory.app() / "Lorvex.ini",
+  WriteFile(SettingsFile(directory),
             Lines({"[System]", "IntervalTime=20", "ZoomRate=8", "ViewSize=16"}, "\n"));
   RunningProgram lorvex(LauncherProgram(), directory, session.x_display(),
                         ProgramEnvironment(session, directory));

@@ -5,6 +5,7 @@
 // session of its own.
 #include <gtest/gtest.h>
 #include <linux/input-event-codes.h>
+#include <sys/stat.h>
 #include <xkbcommon/xkbcommon-keysyms.h>
 
 #include <signal.h>
@@ -36,7 +37,7 @@ class LorvexOnWayland : public ::testing::Test {
     screen_.SetRepaint([this] { windows_.Repaint(); });
   }
 
-  std::filesystem::path SettingsPath() const { return directory_.app() / "Lorvex.ini"; }
+  std::filesystem::path SettingsPath() const { return SettingsFile(directory_); }
   void WriteSettings(const std::vector<std::string>& lines) {
     WriteFile(SettingsPath(), Lines(lines, "\n"));
   }
@@ -53,6 +54,9 @@ class LorvexOnWayland : public ::testing::Test {
     if (!SessionUp()) return false;
     std::vector<std::string> environment = ProgramEnvironment(session_, directory_);
     environment.insert(environment.end(), extra_environment.begin(), extra_environment.end());
+    // Each start here is a first start, with the dialog, also where the
+    // portal keeps a restore token (remote desktop version 2).
+    ForgetRestoreToken(directory_);
     running_ = std::make_unique<RunningProgram>(LauncherProgram(), directory_, "", environment);
     const std::string answered =
         AnswerConsentDialog(session_, screen_, answer, FailureShot("consent"));
@@ -333,6 +337,56 @@ TEST_F(LorvexOnWayland, SpaceAltAndCtrlClickOnceAtThePointer) {
   RecordProperty("clicks_after_which_the_pattern_window_had_no_keyboard", kept_focus);
 }
 
+// After its own click the keys go to the clicked window (mutter refuses the
+// activation Lorvex asks for): its caption says so until the keys come back,
+// and then says so no more.
+TEST_F(LorvexOnWayland, CaptionTellsHowToGetTheKeysBackAfterItsClick) {
+  const std::string hint = " (click here for the keys)\")";
+  auto last_title = [&] {
+    const std::string log = running_->Stderr();
+    const auto at = log.rfind(".set_title(\"");
+    return at == std::string::npos ? std::string() : log.substr(at, log.find('\n', at) - at);
+  };
+  auto hinted = [&] {
+    const std::string title = last_title();
+    return title.size() > hint.size() &&
+           title.compare(title.size() - hint.size(), hint.size(), hint) == 0;
+  };
+  WriteSettings({"[System]", "IntervalTime=20", "ZoomRate=8", "ViewSize=16"});
+  ASSERT_TRUE(Start(Layout{}, Answer::kShare, {"WAYLAND_DEBUG=client"}));
+  EXPECT_FALSE(hinted()) << last_title();
+  const Point target = AwayFromWindow();
+  ASSERT_TRUE(PutPointer(target));
+  ASSERT_EQ(view_->WaitForDesktop(target), "");
+  session_.TapKeys({XKB_KEY_space});
+  ASSERT_TRUE(WaitFor([&] {
+    windows_.Update();
+    return windows_.buttons().size() >= 2;
+  })) << windows_.Log();
+  windows_.Update();
+  if (!windows_.focused()) {
+    // The keys stayed (a desktop that honours the activation): no hint.
+    EXPECT_FALSE(hinted()) << last_title();
+    return;
+  }
+  EXPECT_TRUE(WaitFor(hinted)) << "the last title: " << last_title();
+
+  // Alt+Tab gives Lorvex the keys again (the clicked window, full screen,
+  // now covers Lorvex's). Alt, down before the focus came, clicks nothing.
+  session_.Key(XKB_KEY_Alt_L, true);
+  session_.TapKeys({XKB_KEY_Tab});
+  session_.Key(XKB_KEY_Alt_L, false);
+  EXPECT_TRUE(WaitFor([&] { return !hinted(); })) << "the last title: " << last_title();
+  session_.TapKeys({XKB_KEY_Right});
+  EXPECT_TRUE(WaitFor([&] {
+    return screen_.Pointer() == Point{target.x + 1, target.y};
+  })) << "the keys did not come back: the pointer is at "
+      << Text(screen_.Pointer());
+  windows_.Update();
+  EXPECT_EQ(windows_.buttons().size(), 2u) << "a click after the keys came back:\n"
+                                           << windows_.Log();
+}
+
 TEST_F(LorvexOnWayland, EscEndsTheProgramWithStatus0) {
   ASSERT_TRUE(StartWith());
   session_.TapKeys({XKB_KEY_Escape});
@@ -419,6 +473,17 @@ TEST_F(LorvexOnWayland, SecondStartAsksAgainUnlessThePortalCanPersist) {
   RecordProperty("portal_remote_desktop_version", static_cast<int>(version));
   session_.TapKeys({XKB_KEY_Escape});
   ASSERT_EQ(running_->WaitForExit(), 0);
+  // The token is the user's alone: it lets any program of theirs skip the dialog.
+  const std::filesystem::path token = RestoreTokenFile(directory_);
+  if (version >= 2) {
+    struct stat status {};
+    ASSERT_EQ(stat(token.c_str(), &status), 0) << "no restore token in " << token;
+    EXPECT_TRUE(S_ISREG(status.st_mode));
+    EXPECT_EQ(status.st_mode & 07777, 0600u) << token;
+    EXPECT_GT(status.st_size, 0) << token;
+  } else {
+    EXPECT_FALSE(std::filesystem::exists(token)) << "a token kept from a portal that cannot use it";
+  }
 
   running_ = std::make_unique<RunningProgram>(LauncherProgram(), directory_, "",
                                               ProgramEnvironment(session_, directory_));
