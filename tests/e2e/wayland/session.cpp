@@ -33,17 +33,6 @@ const char* const kPortalGnome = "/usr/libexec/xdg-desktop-portal-gnome";
 const char* const kRemoteDesktop = "org.gnome.Mutter.RemoteDesktop";
 const char* const kScreenCast = "org.gnome.Mutter.ScreenCast";
 
-void ApplyEnvironment(const std::vector<std::string>& environment) {
-  for (const std::string& assignment : environment) {
-    const auto equals = assignment.find('=');
-    if (equals == std::string::npos) {
-      unsetenv(assignment.c_str());
-    } else {
-      setenv(assignment.substr(0, equals).c_str(), assignment.substr(equals + 1).c_str(), 1);
-    }
-  }
-}
-
 [[noreturn]] void Exec(const std::vector<std::string>& argv) {
   std::vector<char*> args;
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));

@@ -359,29 +359,13 @@ TEST_F(LorvexOnWayland, PointerMovedBySomeoneElseStaysWhereItWasPut) {
 
 // ---- Reports --------------------------------------------------------------------------
 
-struct BadSetting {
-  std::string line;      // in [System]
-  std::string reported;  // what the report must name
-};
-
 // Settings come before the desktop is asked: a bad one ends the program with
 // its report before any dialog.
 TEST_F(LorvexOnWayland, BadSettingEndsWithTheReportAndLeavesTheFile) {
   ASSERT_TRUE(SessionUp());
-  const BadSetting cases[] = {
-      {"ViewSize=abc", "ViewSize"},
-      {"ZoomRate=", "ZoomRate"},
-      {"IntervalTime=12x", "IntervalTime"},
-      {"ZoomRate=-3", "BOX.Width"},
-      {"ViewSize=2000", "ViewSize = \"2000\" give a window that cannot be laid out"},
-  };
-  for (const BadSetting& c : cases) {
+  for (const BadSetting& c : BadSettings()) {
     SCOPED_TRACE(c.line);
-    std::vector<std::string> lines{"[System]", "IntervalTime=100", "ZoomRate=8", "ViewSize=16"};
-    for (std::string& line : lines) {
-      if (line.substr(0, line.find('=')) == c.line.substr(0, c.line.find('='))) line = c.line;
-    }
-    WriteSettings(lines);
+    WriteSettings(SettingsWith(c));
     const std::string before = ReadFile(SettingsPath());
     RunningProgram running(LauncherProgram(), directory_, "",
                            ProgramEnvironment(session_, directory_));
