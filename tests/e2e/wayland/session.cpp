@@ -498,6 +498,19 @@ std::unique_ptr<Screen> Session::PlugInMonitor() {
   return screen;
 }
 
+void Session::UnplugMonitor() {
+  GVariant* reply = bus_->Call(kRemoteDesktop, remote_desktop_.c_str(),
+                               "org.gnome.Mutter.RemoteDesktop.Session", "Stop", nullptr, nullptr);
+  if (reply == nullptr) {
+    ADD_FAILURE() << "the plugged-in monitor stays: " << bus_->error();
+    return;
+  }
+  g_variant_unref(reply);
+  if (spare_ && !monitors_.empty() && monitors_.back().connector == spare_->connector) {
+    monitors_.pop_back();
+  }
+}
+
 void Session::Dispatch() { Bus::Dispatch(); }
 
 bool Session::MovePointer(int x, int y) {

@@ -77,6 +77,10 @@ class Session {
   // Plugs in the spare monitor: it appears once a consumer takes its
   // stream, which the returned Screen is. The monitor joins monitors().
   std::unique_ptr<Screen> PlugInMonitor();
+  // Unplugs the plugged-in monitor. Its stream is part of the harness's
+  // remote desktop (a stream's consumer going away leaves the monitor), so
+  // that ends too: the harness drives the pointer and keys no more.
+  void UnplugMonitor();
   // Serves the session bus's pending messages (signals) of the harness.
   void Dispatch();
 

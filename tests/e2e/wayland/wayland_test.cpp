@@ -379,8 +379,13 @@ TEST_F(LorvexOnWayland, BadSettingEndsWithTheReportAndLeavesTheFile) {
 TEST_F(LorvexOnWayland, CancelledDialogEndsWithTheReportAndStatus1) {
   ASSERT_TRUE(Start(Layout{}, Answer::kCancel));
   EXPECT_EQ(running_->WaitForExit(), 1);
-  EXPECT_NE(running_->Stderr().find("Lorvex"), std::string::npos) << running_->Stderr();
-  EXPECT_GT(running_->Stderr().size(), 20u) << "no report on standard error";
+  const std::string report = running_->Stderr();
+  EXPECT_NE(report.find("Lorvex"), std::string::npos) << report;
+  EXPECT_GT(report.size(), 20u) << "no report on standard error";
+  // It says what happened and what to do, as permission denied.
+  EXPECT_NE(report.find("cancelled"), std::string::npos) << report;
+  EXPECT_NE(report.find("start Lorvex again"), std::string::npos) << report;
+  EXPECT_NE(report.find("(run-time error 70)"), std::string::npos) << report;
 }
 
 // The portal's remote desktop keeps a restore token only from version 2:
