@@ -28,6 +28,17 @@
 
 namespace lorvex::e2e {
 namespace fs = std::filesystem;
+
+void ApplyEnvironment(const std::vector<std::string>& environment) {
+  for (const std::string& assignment : environment) {
+    const auto equals = assignment.find('=');
+    if (equals == std::string::npos) {
+      unsetenv(assignment.c_str());
+    } else {
+      setenv(assignment.substr(0, equals).c_str(), assignment.substr(equals + 1).c_str(), 1);
+    }
+  }
+}
 using Clock = std::chrono::steady_clock;
 
 bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds deadline) {
@@ -75,14 +86,7 @@ int Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& 
   const pid_t pid = fork();
   if (pid != 0) return pid;
   setpgid(0, 0);
-  for (const std::string& assignment : environment) {
-    const auto equals = assignment.find('=');
-    if (equals == std::string::npos) {
-      unsetenv(assignment.c_str());
-    } else {
-      setenv(assignment.substr(0, equals).c_str(), assignment.substr(equals + 1).c_str(), 1);
-    }
-  }
+  ApplyEnvironment(environment);
   auto redirect = [](const fs::path& path, int fd) {
     const int file =
         open(path.empty() ? "/dev/null" : path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -349,6 +353,32 @@ std::string ReadFile(const fs::path& path) {
 
 void WriteFile(const fs::path& path, const std::string& content) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
+}
+
+const std::vector<BadSetting>& BadSettings() {
+  static const std::vector<BadSetting> settings = {
+      {"ViewSize=abc", "ViewSize"},
+      {"ZoomRate=", "ZoomRate"},
+      {"ViewSize=40000", "ViewSize"},
+      {"IntervalTime=12x", "IntervalTime"},
+      // These pass the conversion and the layout or the timer refuses them:
+      // nothing is written, not even the plain form of a value.
+      {"ZoomRate=-3", "BOX.Width"},
+      {"ZoomRate=01057", "ZoomRate = \"01057\" and ViewSize = \"16\" give a window"},
+      {"ZoomRate=1056", "Out of memory"},
+      {"ViewSize=2000", "ViewSize = \"2000\" give a window that cannot be laid out"},
+      {"IntervalTime=00", "IntervalTime = \"00\" is refused"},
+  };
+  return settings;
+}
+
+std::vector<std::string> SettingsWith(const BadSetting& bad) {
+  std::vector<std::string> lines{"[System]", "IntervalTime=100", "ZoomRate=8", "ViewSize=16"};
+  const std::string key = bad.line.substr(0, bad.line.find('='));
+  for (std::string& line : lines) {
+    if (line.substr(0, line.find('=')) == key) line = bad.line;
+  }
+  return lines;
 }
 
 std::string Lines(const std::vector<std::string>& lines, const std::string& line_end) {

@@ -111,6 +111,10 @@ class XServer {
   bool output_off_ = false;  // Xvfb's one output no longer pins the size
 };
 
+// Sets each NAME=value and removes each bare NAME of `environment` in this
+// process (a child's, between fork and exec).
+void ApplyEnvironment(const std::vector<std::string>& environment);
+
 // Runs a tool to its end with DISPLAY set to `display_name` and the
 // environment changes given; its exit status, or -1. Output is thrown away.
 int RunTool(const std::vector<std::string>& argv, const std::string& display_name,
@@ -139,6 +143,16 @@ std::string ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, const std::string& content);
 // Lines joined with the given line end, one after the last line too.
 std::string Lines(const std::vector<std::string>& lines, const std::string& line_end);
+
+// A settings file with one bad value: the line (in [System]) and what the
+// report must name. Each ends the start with the report, the file untouched.
+struct BadSetting {
+  std::string line;
+  std::string reported;
+};
+const std::vector<BadSetting>& BadSettings();
+// The settings a first start writes, with `bad`'s line in place of its key's.
+std::vector<std::string> SettingsWith(const BadSetting& bad);
 
 // The program started from its copy in a TestDirectory on an XServer.
 class RunningProgram {

@@ -598,32 +598,10 @@ TEST_P(LorvexOnTwoMonitors, KeysReachEveryMonitorAndThePictureFollows) {
 
 // ---- Bad settings --------------------------------------------------------------------
 
-struct BadSetting {
-  std::string line;      // in [System]
-  std::string reported;  // what the report must name
-};
-
 TEST_P(LorvexTest, BadSettingEndsWithTheReportAndLeavesTheFile) {
-  const BadSetting cases[] = {
-      {"ViewSize=abc", "ViewSize"},
-      {"ZoomRate=", "ZoomRate"},
-      {"ViewSize=40000", "ViewSize"},
-      {"IntervalTime=12x", "IntervalTime"},
-      // These pass the conversion and the layout or the timer refuses them:
-      // nothing is written, not even the plain form of a value.
-      {"ZoomRate=-3", "BOX.Width"},
-      {"ZoomRate=01057", "ZoomRate = \"01057\" and ViewSize = \"16\" give a window"},
-      {"ZoomRate=1056", "Out of memory"},
-      {"ViewSize=2000", "ViewSize = \"2000\" give a window that cannot be laid out"},
-      {"IntervalTime=00", "IntervalTime = \"00\" is refused"},
-  };
-  for (const BadSetting& c : cases) {
+  for (const BadSetting& c : BadSettings()) {
     SCOPED_TRACE(c.line);
-    std::vector<std::string> lines{"[System]", "IntervalTime=100", "ZoomRate=8", "ViewSize=16"};
-    for (std::string& line : lines) {
-      if (line.substr(0, line.find('=')) == c.line.substr(0, c.line.find('='))) line = c.line;
-    }
-    WriteSettings(lines);
+    WriteSettings(SettingsWith(c));
     const std::string before = ReadFile(SettingsPath());
     RunningProgram running(program(), directory_, server_.name());
     const Window dialog = WaitForWindow(display(), program().error_dialog_title);

@@ -21,34 +21,20 @@ std::vector<std::uint32_t> Viewer::GrabPicture() const {
   return Grab(display_, window_, kPictureOrigin, kPictureOrigin, layout_.inner(), layout_.inner());
 }
 
-bool Viewer::IsOutline(int x, int y) const {
-  // From (ViewSize - 1) * ZoomRate - 1 to that + ZoomRate + 1, both ways.
-  const int low = layout_.half() * layout_.zoom - 1;
-  const int high = low + layout_.zoom + 1;
-  const bool on_column = (x == low || x == high) && y >= low && y <= high;
-  const bool on_row = (y == low || y == high) && x >= low && x <= high;
-  return on_column || on_row;
-}
-
-std::string Viewer::DifferenceFromDesktop(Point pointer) const {
-  const std::vector<std::uint32_t> pixels = GrabPicture();
-  const int inner = layout_.inner();
-  if (pixels.size() != static_cast<std::size_t>(inner) * static_cast<std::size_t>(inner)) {
-    return "could not read the picture";
-  }
-  const int screen_width = DisplayWidth(display_, DefaultScreen(display_));
-  const int screen_height = DisplayHeight(display_, DefaultScreen(display_));
+std::string PictureDifference(const Layout& layout, Point pointer, int width, int height,
+                              const std::function<std::uint32_t(int, int)>& at) {
+  const int inner = layout.inner();
   int differences = 0;
   std::string first;
   for (int y = 0; y < inner; ++y) {
     for (int x = 0; x < inner; ++x) {
-      if (IsOutline(x, y)) continue;
-      const int desktop_x = pointer.x - layout_.half() + x / layout_.zoom;
-      const int desktop_y = pointer.y - layout_.half() + y / layout_.zoom;
+      if (layout.OnOutline(x, y)) continue;
+      const int desktop_x = pointer.x - layout.half() + x / layout.zoom;
+      const int desktop_y = pointer.y - layout.half() + y / layout.zoom;
       const bool on_screen =
-          desktop_x >= 0 && desktop_y >= 0 && desktop_x < screen_width && desktop_y < screen_height;
+          desktop_x >= 0 && desktop_y >= 0 && desktop_x < width && desktop_y < height;
       const std::uint32_t expected = on_screen ? PatternAt(desktop_x, desktop_y) : 0;
-      const std::uint32_t actual = pixels[static_cast<std::size_t>(y * inner + x)];
+      const std::uint32_t actual = at(x, y);
       if (actual == expected) continue;
       if (differences++ == 0) {
         first = "picture pixel " + std::to_string(x) + "," + std::to_string(y) + " is " +
@@ -61,6 +47,18 @@ std::string Viewer::DifferenceFromDesktop(Point pointer) const {
   return std::to_string(differences) + " pixels differ; first: " + first;
 }
 
+std::string Viewer::DifferenceFromDesktop(Point pointer) const {
+  const std::vector<std::uint32_t> pixels = GrabPicture();
+  const int inner = layout_.inner();
+  if (pixels.size() != static_cast<std::size_t>(inner) * static_cast<std::size_t>(inner)) {
+    return "could not read the picture";
+  }
+  return PictureDifference(layout_, pointer, DisplayWidth(display_, DefaultScreen(display_)),
+                           DisplayHeight(display_, DefaultScreen(display_)), [&](int x, int y) {
+                             return pixels[static_cast<std::size_t>(y * inner + x)];
+                           });
+}
+
 bool Viewer::ShowsOnly(std::uint32_t colour) const {
   const std::vector<std::uint32_t> pixels = GrabPicture();
   const int inner = layout_.inner();
@@ -69,7 +67,7 @@ bool Viewer::ShowsOnly(std::uint32_t colour) const {
   }
   for (int y = 0; y < inner; ++y) {
     for (int x = 0; x < inner; ++x) {
-      if (!IsOutline(x, y) && pixels[static_cast<std::size_t>(y * inner + x)] != colour) {
+      if (!layout_.OnOutline(x, y) && pixels[static_cast<std::size_t>(y * inner + x)] != colour) {
         return false;
       }
     }
@@ -86,7 +84,7 @@ std::optional<std::uint32_t> Viewer::OutlineColour() const {
   std::optional<std::uint32_t> colour;
   for (int y = 0; y < inner; ++y) {
     for (int x = 0; x < inner; ++x) {
-      if (!IsOutline(x, y)) continue;
+      if (!layout_.OnOutline(x, y)) continue;
       const std::uint32_t pixel = pixels[static_cast<std::size_t>(y * inner + x)];
       if (colour && *colour != pixel) return std::nullopt;
       colour = pixel;

@@ -11,6 +11,7 @@
 #include <X11/Xlib.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +26,15 @@ struct Layout {
   int side() const { return 2 * view_size - 1; }
   int half() const { return view_size - 1; }
   int inner() const { return side() * zoom; }  // VIEW's inner width and height
+  // Whether (x, y) of VIEW's inner area is on BOX's outline: from
+  // (ViewSize - 1) * ZoomRate - 1 to that + ZoomRate + 1, both ways.
+  bool OnOutline(int x, int y) const {
+    const int low = half() * zoom - 1;
+    const int high = low + zoom + 1;
+    const bool on_column = (x == low || x == high) && y >= low && y <= high;
+    const bool on_row = (y == low || y == high) && x >= low && x <= high;
+    return on_column || on_row;
+  }
 };
 
 // VIEW's inner area starts 7 + 2 (its border) pixels into the client area.
@@ -53,12 +63,17 @@ class Viewer {
   bool MovePointerAndSettle(Point to) const;
 
  private:
-  bool IsOutline(int x, int y) const;
-
   Display* display_;
   Window window_;
   Layout layout_;
 };
+
+// Empty when every pixel of the picture but BOX's outline (`at(x, y)`, of
+// its inner area) shows the desktop pattern around `pointer` block for block,
+// black beyond the `width` x `height` desktop; else how many differ and the
+// first.
+std::string PictureDifference(const Layout& layout, Point pointer, int width, int height,
+                              const std::function<std::uint32_t(int, int)>& at);
 
 // Sends WM_DELETE_WINDOW, as a window manager's close box does.
 void CloseWindow(Display* display, Window window);

@@ -35,7 +35,7 @@ rm -rf "$work/_CPack_Packages"
 #   harness then sees that monitor stale or black and cannot answer the
 #   dialog there (the dialog not found, a tile or the switch seen unchanged
 #   after its click), and Lorvex shows that monitor black until it changes.
-not_here=LorvexOnTwoMonitors.*
+not_here=LorvexOnTwoMonitors.*:PortalLayer.MovesOffEveryMonitorAreRefusedAndThatPlaceIsBlack
 echo "not run on GNOME 48: $not_here (mutter 48 sends no frames for one of two virtual monitors)"
 
 results=$build/Testing/installed-trixie.xml

@@ -26,14 +26,7 @@ PatternWindows::PatternWindows(const Session& session, bool animate) {
     const std::vector<std::string> environment = session.Environment();
     const pid_t pid = fork();
     if (pid == 0) {
-      for (const std::string& assignment : environment) {
-        const auto equals = assignment.find('=');
-        if (equals == std::string::npos) {
-          unsetenv(assignment.c_str());
-        } else {
-          setenv(assignment.substr(0, equals).c_str(), assignment.substr(equals + 1).c_str(), 1);
-        }
-      }
+      ApplyEnvironment(environment);
       dup2(out[1], STDOUT_FILENO);
       close(out[0]);
       close(out[1]);

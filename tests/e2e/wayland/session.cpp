@@ -13,6 +13,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "../harness.h"
@@ -32,17 +34,6 @@ const char* const kPortal = "/usr/libexec/xdg-desktop-portal";
 const char* const kPortalGnome = "/usr/libexec/xdg-desktop-portal-gnome";
 const char* const kRemoteDesktop = "org.gnome.Mutter.RemoteDesktop";
 const char* const kScreenCast = "org.gnome.Mutter.ScreenCast";
-
-void ApplyEnvironment(const std::vector<std::string>& environment) {
-  for (const std::string& assignment : environment) {
-    const auto equals = assignment.find('=');
-    if (equals == std::string::npos) {
-      unsetenv(assignment.c_str());
-    } else {
-      setenv(assignment.substr(0, equals).c_str(), assignment.substr(equals + 1).c_str(), 1);
-    }
-  }
-}
 
 [[noreturn]] void Exec(const std::vector<std::string>& argv) {
   std::vector<char*> args;
@@ -161,6 +152,13 @@ bool Session::Start(const SessionOptions& options) {
   runtime_ = pattern;
   chmod(runtime_.c_str(), 0700);
   fs::create_directories(runtime_ / "home");
+  // No key repeat in the session: a tap whose release reaches the client
+  // later than the repeat delay (a loaded machine) would otherwise count as a
+  // held key and act again. The keyfile backend is the one GSettings backend
+  // that takes a setting before the desktop starts.
+  const fs::path settings = runtime_ / "home" / ".config" / "glib-2.0" / "settings";
+  fs::create_directories(settings);
+  std::ofstream(settings / "keyfile") << "[org/gnome/desktop/peripherals/keyboard]\nrepeat=false\n";
   bus_address_ = "unix:path=" + (runtime_ / "bus").string();
   // The session's own everything: nothing of the user's desktop leaks in,
   // and parallel sessions share no state (the portal's permission store,
@@ -175,7 +173,7 @@ bool Session::Start(const SessionOptions& options) {
                   "WAYLAND_DISPLAY=wayland-0",
                   "XDG_CURRENT_DESKTOP=GNOME",
                   "XDG_SESSION_TYPE=wayland",
-                  "GSETTINGS_BACKEND=memory",
+                  "GSETTINGS_BACKEND=keyfile",
                   "NO_AT_BRIDGE=1",
                   "GTK_A11Y=none",
                   "DISPLAY"};
@@ -507,6 +505,19 @@ std::unique_ptr<Screen> Session::PlugInMonitor() {
   monitors_.push_back(*spare_);
   screen->PlaceMonitor(spare_->x, spare_->y);  // known only now
   return screen;
+}
+
+void Session::UnplugSpareMonitor() {
+  GVariant* reply = bus_->Call(kRemoteDesktop, remote_desktop_.c_str(),
+                               "org.gnome.Mutter.RemoteDesktop.Session", "Stop", nullptr, nullptr);
+  if (reply == nullptr) {
+    ADD_FAILURE() << "the plugged-in monitor stays: " << bus_->error();
+    return;
+  }
+  g_variant_unref(reply);
+  if (spare_ && !monitors_.empty() && monitors_.back().connector == spare_->connector) {
+    monitors_.pop_back();
+  }
 }
 
 void Session::Dispatch() { Bus::Dispatch(); }

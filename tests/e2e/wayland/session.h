@@ -84,6 +84,10 @@ class Session {
   // Stops that session, so the monitor goes, and waits until the desktop
   // has it no more; false when it stays.
   bool UnplugMonitor(std::unique_ptr<Screen> screen);
+  // Unplugs the plugged-in monitor. Its stream is part of the harness's
+  // remote desktop (a stream's consumer going away leaves the monitor), so
+  // that ends too: the harness drives the pointer and keys no more.
+  void UnplugSpareMonitor();
   // Serves the session bus's pending messages (signals) of the harness.
   void Dispatch();
 

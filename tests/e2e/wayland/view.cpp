@@ -1,20 +1,10 @@
 #include "view.h"
 
-#include <cstdio>
 #include <set>
 
 #include "../harness.h"
 
 namespace lorvex::e2e::wayland {
-namespace {
-
-std::string Hex(std::uint32_t colour) {
-  char text[16];
-  std::snprintf(text, sizeof text, "#%06x", colour);
-  return text;
-}
-
-}  // namespace
 
 Area OverPattern(const Image& image) {
   int left = image.width, top = image.height, right = -1, bottom = -1;
@@ -29,14 +19,6 @@ Area OverPattern(const Image& image) {
   }
   if (right < 0) return {};
   return {left, top, right - left + 1, bottom - top + 1};
-}
-
-bool View::IsOutline(int x, int y) const {
-  const int low = layout_.half() * layout_.zoom - 1;
-  const int high = low + layout_.zoom + 1;
-  const bool on_column = (x == low || x == high) && y >= low && y <= high;
-  const bool on_row = (y == low || y == high) && x >= low && x <= high;
-  return on_column || on_row;
 }
 
 bool View::Locate(Point pointer, std::string& why, const std::string& failure_shot) {
@@ -85,27 +67,8 @@ std::string View::DifferenceFromDesktop(const Image& image, Point pointer) const
   if (origin_.x + inner > image.width || origin_.y + inner > image.height) {
     return "the picture is not wholly on the screen";
   }
-  int differences = 0;
-  std::string first;
-  for (int y = 0; y < inner; ++y) {
-    for (int x = 0; x < inner; ++x) {
-      if (IsOutline(x, y)) continue;
-      const int desktop_x = pointer.x - layout_.half() + x / layout_.zoom;
-      const int desktop_y = pointer.y - layout_.half() + y / layout_.zoom;
-      const bool on_desktop =
-          desktop_x >= 0 && desktop_y >= 0 && desktop_x < image.width && desktop_y < image.height;
-      const std::uint32_t expected = on_desktop ? PatternAt(desktop_x, desktop_y) : 0;
-      const std::uint32_t actual = image.at(origin_.x + x, origin_.y + y);
-      if (actual == expected) continue;
-      if (differences++ == 0) {
-        first = "picture pixel " + std::to_string(x) + "," + std::to_string(y) + " is " +
-                Hex(actual) + ", the desktop at " + std::to_string(desktop_x) + "," +
-                std::to_string(desktop_y) + " is " + Hex(expected);
-      }
-    }
-  }
-  if (differences == 0) return {};
-  return std::to_string(differences) + " pixels differ; first: " + first;
+  return PictureDifference(layout_, {pointer.x, pointer.y}, image.width, image.height,
+                           [&](int x, int y) { return image.at(origin_.x + x, origin_.y + y); });
 }
 
 std::string View::WaitForDesktop(Point pointer) {

@@ -43,7 +43,6 @@ class View {
   Area window() const { return window_; }
 
  private:
-  bool IsOutline(int x, int y) const;
   Screen& screen_;
   Layout layout_;
   Point origin_;  // of the inner area on the desktop

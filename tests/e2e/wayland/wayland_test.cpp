@@ -415,29 +415,13 @@ TEST_F(LorvexOnWayland, PointerMovedBySomeoneElseStaysWhereItWasPut) {
 
 // ---- Reports --------------------------------------------------------------------------
 
-struct BadSetting {
-  std::string line;      // in [System]
-  std::string reported;  // what the report must name
-};
-
 // Settings come before the desktop is asked: a bad one ends the program with
 // its report before any dialog.
 TEST_F(LorvexOnWayland, BadSettingEndsWithTheReportAndLeavesTheFile) {
   ASSERT_TRUE(SessionUp());
-  const BadSetting cases[] = {
-      {"ViewSize=abc", "ViewSize"},
-      {"ZoomRate=", "ZoomRate"},
-      {"IntervalTime=12x", "IntervalTime"},
-      {"ZoomRate=-3", "BOX.Width"},
-      {"ViewSize=2000", "ViewSize = \"2000\" give a window that cannot be laid out"},
-  };
-  for (const BadSetting& c : cases) {
+  for (const BadSetting& c : BadSettings()) {
     SCOPED_TRACE(c.line);
-    std::vector<std::string> lines{"[System]", "IntervalTime=100", "ZoomRate=8", "ViewSize=16"};
-    for (std::string& line : lines) {
-      if (line.substr(0, line.find('=')) == c.line.substr(0, c.line.find('='))) line = c.line;
-    }
-    WriteSettings(lines);
+    WriteSettings(SettingsWith(c));
     const std::string before = ReadFile(SettingsPath());
     RunningProgram running(LauncherProgram(), directory_, "",
                            ProgramEnvironment(session_, directory_));
@@ -451,8 +435,13 @@ TEST_F(LorvexOnWayland, BadSettingEndsWithTheReportAndLeavesTheFile) {
 TEST_F(LorvexOnWayland, CancelledDialogEndsWithTheReportAndStatus1) {
   ASSERT_TRUE(Start(Layout{}, Answer::kCancel));
   EXPECT_EQ(running_->WaitForExit(), 1);
-  EXPECT_NE(running_->Stderr().find("Lorvex"), std::string::npos) << running_->Stderr();
-  EXPECT_GT(running_->Stderr().size(), 20u) << "no report on standard error";
+  const std::string report = running_->Stderr();
+  EXPECT_NE(report.find("Lorvex"), std::string::npos) << report;
+  EXPECT_GT(report.size(), 20u) << "no report on standard error";
+  // It says what happened and what to do, as permission denied.
+  EXPECT_NE(report.find("cancelled"), std::string::npos) << report;
+  EXPECT_NE(report.find("start Lorvex again"), std::string::npos) << report;
+  EXPECT_NE(report.find("(run-time error 70)"), std::string::npos) << report;
 }
 
 // The portal's remote desktop keeps a restore token only from version 2:
