@@ -208,7 +208,7 @@ TEST_F(PrecisionOnWayland, ZoomViewSizeGridAndSnapshotKeys) {
   EXPECT_EQ(ReadFile(out), png) << "the pasted image is not the file";
   session_.TapKeys({XKB_KEY_Escape});
   ASSERT_EQ(running_->WaitForExit(), 0);
-  const std::string settings = ReadFile(directory_.app() / "Lorvex.ini");
+  const std::string settings = ReadFile(SettingsFile(directory_));
   EXPECT_NE(settings.find("ZoomRate=7\n"), std::string::npos) << settings;
   EXPECT_NE(settings.find("ViewSize=15\n"), std::string::npos) << settings;
   EXPECT_NE(settings.find("Grid=1\n"), std::string::npos) << settings;
