@@ -182,10 +182,17 @@ TEST_F(PrecisionOnWayland, ZoomViewSizeGridAndSnapshotKeys) {
                               std::to_string(step.layout.side()) + " x " +
                               std::to_string(step.layout.side()) + " pixels";
     ASSERT_TRUE(WaitFor([&] { return TitleGiven(title); })) << "no title \"" << title << "\"";
-    view_ = std::make_unique<View>(screen_, step.layout);
-    std::string why;
-    ASSERT_TRUE(view_->Locate(p, why, FailureShot("zoom"))) << why;
-    EXPECT_EQ(view_->WaitForDesktop(p), "");
+    // The compositor places the resized window (a Wayland program cannot),
+    // and may still move it after the first frame of its new size: the
+    // picture is found again until it holds where it was found.
+    std::string difference = "not found";
+    for (int attempt = 0; attempt < 3 && !difference.empty(); ++attempt) {
+      view_ = std::make_unique<View>(screen_, step.layout);
+      std::string why;
+      ASSERT_TRUE(view_->Locate(p, why, FailureShot("zoom"))) << why;
+      difference = view_->WaitForDesktop(p);
+    }
+    EXPECT_EQ(difference, "");
   }
   session_.TapKeys({XKB_KEY_g});
   ASSERT_TRUE(WaitFor([&] { return TitleGiven("Lorvex! grid on"); }));
