@@ -67,7 +67,10 @@ zip=$work/zip/lorvex-${version}-windows-x64.zip
 [ -f "$zip" ] || fail "no $zip; cpack made: $(ls "$work/zip")"
 unzip -p "$zip" "lorvex-${version}-windows-x64/LICENSE.txt" | cmp -s - "$source/LICENSE" ||
   fail "the .zip has no LICENSE.txt holding LICENSE: $(unzip -l "$zip")"
-unzip -l "$zip" | grep -q " lorvex-${version}-windows-x64/lorvex.exe$" || fail "the .zip has no lorvex.exe"
+# The listing whole before it is searched: no pipe for grep -q to close early.
+listing=$(unzip -l "$zip")
+grep -q " lorvex-${version}-windows-x64/lorvex.exe$" <<<"$listing" ||
+  fail "the .zip has no lorvex.exe: $listing"
 
 # ---- One version ----------------------------------------------------------------------
 shown=()
