@@ -382,7 +382,9 @@ TEST_P(LorvexTest, GridLinesAreBlackOnLightAndWhiteOnDarkBlocks) {
   ASSERT_TRUE(WaitForFocus(display(), window_));
   ASSERT_TRUE(viewer().MovePointerAndSettle(AwayFromWindow()));
   TapKeys(display(), {"g"});
-  for (const auto& [desktop, line] : {std::pair{0xE0E0E0u, 0x000000u}, {0x202020u, 0xFFFFFFu}}) {
+  for (const auto& colours : {std::pair{0xE0E0E0u, 0x000000u}, {0x202020u, 0xFFFFFFu}}) {
+    // Plain copies: a lambda may not capture a structured binding (clang 14).
+    const std::uint32_t desktop = colours.first, line = colours.second;
     SCOPED_TRACE("desktop " + std::to_string(desktop));
     PaintRootColour(display(), desktop);
     std::string difference;
