@@ -96,19 +96,37 @@ std::optional<std::uint32_t> View::OutlineColour(const Image& image) const {
   return colour;
 }
 
-bool View::WaitForTicks(int ticks) {
+namespace {
+
+// Counts the outline's changes of colour over screenshots until there are
+// `ticks`, or, when `covered` is given, until a screenshot lacks the outline.
+bool CountTicks(Screen& screen, const View& view, int ticks, bool* covered) {
   std::optional<std::uint32_t> last;
   int changes = -1;
   return WaitFor([&] {
-    const Image image = screen_.Shot();
+    const Image image = screen.Shot();
     if (image.pixels.empty()) return false;
-    const std::optional<std::uint32_t> colour = OutlineColour(image);
+    const std::optional<std::uint32_t> colour = view.OutlineColour(image);
+    if (!colour && covered) {
+      *covered = true;
+      return true;
+    }
     if (colour && colour != last) {
       ++changes;
       last = colour;
     }
     return changes >= ticks;
   });
+}
+
+}  // namespace
+
+bool View::WaitForTicks(int ticks) { return CountTicks(screen_, *this, ticks, nullptr); }
+
+View::Ticks View::WaitForTicksWhileShown(int ticks) {
+  bool covered = false;
+  if (!CountTicks(screen_, *this, ticks, &covered)) return Ticks::kTooFew;
+  return covered ? Ticks::kCovered : Ticks::kCounted;
 }
 
 }  // namespace lorvex::e2e::wayland

@@ -39,6 +39,10 @@ class View {
   std::optional<std::uint32_t> OutlineColour(const Image& image) const;
   // Waits until the outline has changed colour `ticks` times.
   bool WaitForTicks(int ticks);
+  // The same, but a screenshot without the outline ends the wait at once:
+  // another window has come over the picture, and the ticks cannot be seen.
+  enum class Ticks { kCounted, kCovered, kTooFew };
+  Ticks WaitForTicksWhileShown(int ticks);
   Point origin() const { return origin_; }
   Area window() const { return window_; }
 

@@ -315,10 +315,24 @@ TEST_F(LorvexOnWayland, SpaceAltAndCtrlClickOnceAtThePointer) {
       return windows_.buttons().size() >= before + 2;
     })) << "what the pattern window got:\n"
         << windows_.Log();
-    // Later ticks click no more (while the picture shows, its outline
-    // counts them).
-    if (view_->OutlineColour(screen_.Shot())) {
-      EXPECT_TRUE(view_->WaitForTicks(3));
+    // Later ticks click no more: the picture's outline counts them. The
+    // clicked window, once it has the keyboard, comes over the picture at a
+    // moment of the desktop's choosing; then Alt+Tab brings Lorvex back
+    // (Alt, down before the keys came, clicks nothing) and the count starts
+    // again there.
+    const View::Ticks seen = view_->WaitForTicksWhileShown(3);
+    ASSERT_NE(seen, View::Ticks::kTooFew) << "the outline stopped changing colour";
+    windows_.Update();
+    if (!windows_.focused()) ++kept_focus;
+    if (seen == View::Ticks::kCovered) {
+      ASSERT_TRUE(WaitFor([&] {
+        windows_.Update();
+        return windows_.focused();
+      })) << "the picture went, but not under the clicked window";
+      session_.Key(XKB_KEY_Alt_L, true);
+      session_.TapKeys({XKB_KEY_Tab});
+      session_.Key(XKB_KEY_Alt_L, false);
+      EXPECT_TRUE(view_->WaitForTicks(3)) << "no ticks seen after Alt+Tab";
     }
     running_.reset();
     windows_.Update();
@@ -332,7 +346,6 @@ TEST_F(LorvexOnWayland, SpaceAltAndCtrlClickOnceAtThePointer) {
     }
     // The click did not move the pointer.
     EXPECT_EQ(screen_.Pointer(), target);
-    if (!windows_.focused()) ++kept_focus;
   }
   RecordProperty("clicks_after_which_the_pattern_window_had_no_keyboard", kept_focus);
 }
