@@ -6,14 +6,18 @@
 
 #include <stdlib.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "fake.h"
 #include "platform/api.h"
+#include "platform/backend.h"
 #include "window/frmMain.h"
 
 namespace lorvex::testing {
@@ -35,6 +39,33 @@ class TemporaryDirectory {
 
  private:
   std::filesystem::path path_;
+};
+
+// Sets an environment variable for one test (unsets it for null) and puts
+// the old value back.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(const char* name, const char* value) : name_(name) {
+    const char* old = ::getenv(name);
+    if (old != nullptr) old_ = old;
+    Set(value);
+  }
+  ScopedEnvironment(const char* name, const std::string& value)
+      : ScopedEnvironment(name, value.c_str()) {}
+  ~ScopedEnvironment() { Set(old_ ? old_->c_str() : nullptr); }
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+  void Set(const char* value) {
+    if (value == nullptr) {
+      ::unsetenv(name_);
+    } else {
+      ::setenv(name_, value, 1);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
 };
 
 inline std::string ReadFile(const std::filesystem::path& file) {
@@ -72,6 +103,37 @@ class FormTest : public ::testing::Test {
 
   TemporaryDirectory directory_;
   frmMain form_;
+};
+
+// frmMain loaded from the settings file the test wrote (none by default),
+// with one tick run so that VIEW shows a picture; the calls and captions of
+// the load are cleared.
+class LoadedFormTest : public FormTest {
+ protected:
+  void Load(const std::string& settings = {}) {
+    if (!settings.empty()) WriteFile(SettingsFile(), settings);
+    form_.Form_Load();
+    fake::state().cursor = api::POINTAPI{300, 200};
+    Tick({});
+    fake::state().calls.clear();
+    fake::state().captions.clear();
+  }
+  // One tick with these keys seen down; the pointer follows SetCursorPos.
+  void Tick(const std::vector<std::int32_t>& keys) {
+    for (std::int32_t key : keys) {
+      fake::state().keys[static_cast<std::size_t>(key)] |= api::kKeyDown;
+    }
+    const std::size_t before = fake::state().calls.size();
+    RaiseTimerEvent(form_);
+    fake::state().keys = {};
+    for (std::size_t i = before; i < fake::state().calls.size(); ++i) {
+      const fake::Call& call = fake::state().calls[i];
+      if (call.name == "SetCursorPos") {
+        fake::state().cursor = api::POINTAPI{static_cast<std::int32_t>(call.args[0]),
+                                             static_cast<std::int32_t>(call.args[1])};
+      }
+    }
+  }
 };
 
 }  // namespace lorvex::testing

@@ -32,33 +32,8 @@ std::string Position(std::int32_t x, std::int32_t y) {
 
 std::u16string Wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
 
-// frmMain loaded from the settings file the test wrote (none by default),
-// with one tick run so that VIEW shows a picture.
-class PrecisionTest : public FormTest {
+class PrecisionTest : public LoadedFormTest {
  protected:
-  void Load(const std::string& settings = {}) {
-    if (!settings.empty()) WriteFile(SettingsFile(), settings);
-    form_.Form_Load();
-    fake::state().cursor = POINTAPI{300, 200};
-    Tick({});
-    fake::state().calls.clear();
-    fake::state().captions.clear();
-  }
-  // One tick with these keys seen down; the pointer follows SetCursorPos.
-  void Tick(const Keys& keys) {
-    for (std::int32_t key : keys) fake::state().keys[static_cast<std::size_t>(key)] |= kKeyDown;
-    const std::size_t before = fake::state().calls.size();
-    // As the toolkit runs a tick: the timer event, then the caption.
-    RaiseTimerEvent(form_);
-    fake::state().keys = {};
-    for (std::size_t i = before; i < fake::state().calls.size(); ++i) {
-      const fake::Call& call = fake::state().calls[i];
-      if (call.name == "SetCursorPos") {
-        fake::state().cursor = POINTAPI{static_cast<std::int32_t>(call.args[0]),
-                                        static_cast<std::int32_t>(call.args[1])};
-      }
-    }
-  }
   std::vector<std::int64_t> ButtonFlags() {
     std::vector<std::int64_t> flags;
     for (const fake::Call& call : fake::CallsNamed("mouse_event")) flags.push_back(call.args[0]);

@@ -24,46 +24,8 @@ namespace {
 using namespace lorvex::api;
 using Keys = std::vector<std::int32_t>;
 
-// Sets an environment variable for one test.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    const char* old = std::getenv(name);
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (had_) {
-      ::setenv(name_, old_.c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* name_;
-  bool had_ = false;
-  std::string old_;
-};
-
-class ViewKeysTest : public FormTest {
+class ViewKeysTest : public LoadedFormTest {
  protected:
-  void Load(const std::string& settings = {}) {
-    if (!settings.empty()) WriteFile(SettingsFile(), settings);
-    form_.Form_Load();
-    fake::state().cursor = POINTAPI{300, 200};
-    Tick({});
-    fake::state().calls.clear();
-    fake::state().captions.clear();
-  }
-  void Tick(const Keys& keys) {
-    for (std::int32_t key : keys) fake::state().keys[static_cast<std::size_t>(key)] |= kKeyDown;
-    RaiseTimerEvent(form_);
-    fake::state().keys = {};
-  }
   std::string Settings() const { return ReadFile(SettingsFile()); }
 };
 
@@ -271,7 +233,7 @@ class SnapshotTest : public ViewKeysTest {
   }
 
   TemporaryDirectory home_;
-  ScopedEnv env_home_{"HOME", home_.path().string()};
+  ScopedEnvironment env_home_{"HOME", home_.path().string()};
 };
 
 TEST_F(SnapshotTest, TheFileAndTheClipboardHoldTheViewPixelForPixel) {
@@ -326,7 +288,7 @@ TEST_F(SnapshotTest, ATakenNameGetsTheNextNumberAndIsNeverOverwritten) {
 
 TEST_F(SnapshotTest, AFolderThatCannotBeWrittenCostsOnlyTheFile) {
   // /proc/self takes no new file, even from root.
-  ScopedEnv home("HOME", "/proc/self");
+  ScopedEnvironment home("HOME", "/proc/self");
   Load();
   ::testing::internal::CaptureStderr();
   Tick({VK_S});
@@ -354,8 +316,8 @@ TEST_F(SnapshotTest, AClipboardHeldElsewhereCostsOnlyTheCopy) {
 
 TEST(PicturesFolder, UserDirsThenPicturesThenHome) {
   TemporaryDirectory home, config;
-  ScopedEnv env_home("HOME", home.path().string());
-  ScopedEnv env_config("XDG_CONFIG_HOME", config.path().string());
+  ScopedEnvironment env_home("HOME", home.path().string());
+  ScopedEnvironment env_config("XDG_CONFIG_HOME", config.path().string());
   EXPECT_EQ(places::PicturesFolder(), home.path().string()) << "no Pictures: home";
   std::filesystem::create_directory(home.path() / "Pictures");
   EXPECT_EQ(places::PicturesFolder(), (home.path() / "Pictures").string());

@@ -21,6 +21,7 @@
 namespace {
 
 using lorvex::wayland::NotifyDesktop;
+using lorvex::wayland_test::BusService;
 using lorvex::wayland_test::PrivateBus;
 using namespace std::chrono_literals;
 
@@ -35,40 +36,13 @@ constexpr char kInterface[] =
 // The stand-in service, on its own connection and thread.
 class FakeNotifications {
  public:
-  explicit FakeNotifications(const std::string& address, bool answers) : answers_(answers) {
-    context_ = g_main_context_new();
-    g_main_context_push_thread_default(context_);
-    connection_ = g_dbus_connection_new_for_address_sync(
-        address.c_str(),
-        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, nullptr);
-    GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kInterface, nullptr);
-    static const GDBusInterfaceVTable vtable = {&FakeNotifications::Call, nullptr, nullptr, {}};
-    g_dbus_connection_register_object(connection_, "/org/freedesktop/Notifications",
-                                      node->interfaces[0], &vtable, this, nullptr, nullptr);
-    g_dbus_node_info_unref(node);
-    GVariant* reply = g_dbus_connection_call_sync(
-        connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-        "RequestName", g_variant_new("(su)", "org.freedesktop.Notifications", 4u), nullptr,
-        G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
-    if (reply != nullptr) g_variant_unref(reply);
-    g_main_context_pop_thread_default(context_);
-    thread_ = std::thread([this] {
-      g_main_context_push_thread_default(context_);
-      while (!stop_) {
-        if (!g_main_context_iteration(context_, FALSE)) std::this_thread::sleep_for(1ms);
-      }
-      g_main_context_pop_thread_default(context_);
-    });
-  }
+  explicit FakeNotifications(const std::string& address, bool answers)
+      : answers_(answers),
+        service_(address, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+                 kInterface, kVtable, this) {}
   ~FakeNotifications() {
-    stop_ = true;
-    thread_.join();
+    service_.Stop();
     if (held_ != nullptr) g_object_unref(held_);
-    g_dbus_connection_close_sync(connection_, nullptr, nullptr);
-    g_object_unref(connection_);
-    g_main_context_unref(context_);
   }
   FakeNotifications(const FakeNotifications&) = delete;
   FakeNotifications& operator=(const FakeNotifications&) = delete;
@@ -95,14 +69,12 @@ class FakeNotifications {
     }
   }
 
+  static constexpr GDBusInterfaceVTable kVtable = {&FakeNotifications::Call, nullptr, nullptr, {}};
   bool answers_;
-  GMainContext* context_ = nullptr;
-  GDBusConnection* connection_ = nullptr;
   GDBusMethodInvocation* held_ = nullptr;
-  std::thread thread_;
-  std::atomic<bool> stop_{false};
   std::mutex mutex_;
   std::string received_;
+  BusService service_;  // last: it stops answering before the rest goes
 };
 
 class NotificationTest : public ::testing::Test {

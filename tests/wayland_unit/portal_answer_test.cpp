@@ -19,6 +19,7 @@
 
 namespace {
 
+using lorvex::wayland_test::BusService;
 using lorvex::wayland_test::PrivateBus;
 using namespace std::chrono_literals;
 
@@ -51,45 +52,9 @@ enum class StartEnd { kResponse1, kResponse2, kSessionClosed };
 // succeeds; Start ends as the case says.
 class FakePortal {
  public:
-  explicit FakePortal(const std::string& address) {
-    context_ = g_main_context_new();
-    g_main_context_push_thread_default(context_);
-    connection_ = g_dbus_connection_new_for_address_sync(
-        address.c_str(),
-        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, nullptr);
-    node_ = g_dbus_node_info_new_for_xml(kPortalXml, nullptr);
-    static const GDBusInterfaceVTable vtable = {
-        &FakePortal::Call, &FakePortal::Property, nullptr, {}};
-    for (int i = 0; node_->interfaces[i] != nullptr; ++i) {
-      g_dbus_connection_register_object(connection_, kPortalPath, node_->interfaces[i], &vtable,
-                                        this, nullptr, nullptr);
-    }
-    GVariant* reply = g_dbus_connection_call_sync(
-        connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-        "RequestName", g_variant_new("(su)", "org.freedesktop.portal.Desktop", 4u), nullptr,
-        G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
-    if (reply != nullptr) g_variant_unref(reply);
-    g_main_context_pop_thread_default(context_);
-    thread_ = std::thread([this] {
-      g_main_context_push_thread_default(context_);
-      while (!stop_) {
-        if (!g_main_context_iteration(context_, FALSE)) std::this_thread::sleep_for(1ms);
-      }
-      g_main_context_pop_thread_default(context_);
-    });
-  }
-  ~FakePortal() {
-    stop_ = true;
-    thread_.join();
-    g_dbus_connection_close_sync(connection_, nullptr, nullptr);
-    g_object_unref(connection_);
-    g_dbus_node_info_unref(node_);
-    g_main_context_unref(context_);
-  }
-  FakePortal(const FakePortal&) = delete;
-  FakePortal& operator=(const FakePortal&) = delete;
+  explicit FakePortal(const std::string& address)
+      : service_(address, "org.freedesktop.portal.Desktop", kPortalPath, kPortalXml, kVtable,
+                 this) {}
 
   std::atomic<StartEnd> start_end{StartEnd::kResponse1};
 
@@ -140,11 +105,9 @@ class FakePortal {
                                   g_variant_new("(ua{sv})", code, &results), nullptr);
   }
 
-  GMainContext* context_ = nullptr;
-  GDBusConnection* connection_ = nullptr;
-  GDBusNodeInfo* node_ = nullptr;
-  std::thread thread_;
-  std::atomic<bool> stop_{false};
+  static constexpr GDBusInterfaceVTable kVtable = {
+      &FakePortal::Call, &FakePortal::Property, nullptr, {}};
+  BusService service_;
 };
 
 class PortalAnswerTest : public ::testing::Test {

@@ -1,12 +1,16 @@
 // A dbus-daemon of the test's own, for a test that talks to a stand-in
-// desktop service.
+// desktop service, and that stand-in's place on it.
 #pragma once
 
+#include <gio/gio.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 
 namespace lorvex::wayland_test {
 
@@ -48,6 +52,70 @@ class PrivateBus {
  private:
   pid_t pid_ = -1;
   std::string address_;
+};
+
+// A stand-in service: every interface of `xml` at `path`, answered through
+// `vtable` with `data`, under the well-known `name`, on a connection and a
+// thread of its own, so that the code under test can call it synchronously.
+class BusService {
+ public:
+  BusService(const std::string& address, const char* name, const char* path, const char* xml,
+             const GDBusInterfaceVTable& vtable, void* data) {
+    context_ = g_main_context_new();
+    g_main_context_push_thread_default(context_);
+    connection_ = g_dbus_connection_new_for_address_sync(
+        address.c_str(),
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, nullptr);
+    node_ = g_dbus_node_info_new_for_xml(xml, nullptr);
+    for (int i = 0; connection_ != nullptr && node_->interfaces[i] != nullptr; ++i) {
+      g_dbus_connection_register_object(connection_, path, node_->interfaces[i], &vtable, data,
+                                        nullptr, nullptr);
+    }
+    // Flag 4: fail rather than queue if the name is taken.
+    GVariant* reply =
+        connection_ == nullptr
+            ? nullptr
+            : g_dbus_connection_call_sync(connection_, "org.freedesktop.DBus",
+                                          "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                          "RequestName", g_variant_new("(su)", name, 4u), nullptr,
+                                          G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+    if (reply != nullptr) g_variant_unref(reply);
+    g_main_context_pop_thread_default(context_);
+    thread_ = std::thread([this] {
+      using namespace std::chrono_literals;
+      g_main_context_push_thread_default(context_);
+      while (!stop_) {
+        if (!g_main_context_iteration(context_, FALSE)) std::this_thread::sleep_for(1ms);
+      }
+      g_main_context_pop_thread_default(context_);
+    });
+  }
+  ~BusService() {
+    Stop();
+    if (connection_ != nullptr) {
+      g_dbus_connection_close_sync(connection_, nullptr, nullptr);
+      g_object_unref(connection_);
+    }
+    g_dbus_node_info_unref(node_);
+    g_main_context_unref(context_);
+  }
+  BusService(const BusService&) = delete;
+  BusService& operator=(const BusService&) = delete;
+
+  // No call is answered after this: what the answers use can then go.
+  void Stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  GMainContext* context_ = nullptr;
+  GDBusConnection* connection_ = nullptr;
+  GDBusNodeInfo* node_ = nullptr;
+  std::thread thread_;
+  std::atomic<bool> stop_{false};
 };
 
 }  // namespace lorvex::wayland_test

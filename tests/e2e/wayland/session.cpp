@@ -479,10 +479,17 @@ std::unique_ptr<Screen> Session::PlugInMonitor() {
     ADD_FAILURE() << "the session has no spare monitor";
     return nullptr;
   }
+  return MonitorCame(*spare_);
+}
+
+// Waits for the monitor of a virtual stream just started, notes its place in
+// `monitor` and among the session's monitors, and returns the harness's
+// screen of it.
+std::unique_ptr<Screen> Session::MonitorCame(Monitor& monitor) {
   const std::size_t before = monitors_.size();
-  spare_->width = 1024;
-  spare_->height = 768;
-  auto screen = std::make_unique<Screen>(*this, std::vector<Monitor>{*spare_});
+  monitor.width = 1024;
+  monitor.height = 768;
+  auto screen = std::make_unique<Screen>(*this, std::vector<Monitor>{monitor});
   std::string error;
   std::vector<Monitor> now;
   if (!WaitFor([&] {
@@ -496,14 +503,14 @@ std::unique_ptr<Screen> Session::PlugInMonitor() {
     bool known = false;
     for (const Monitor& k : monitors_) known = known || k.connector == m.connector;
     if (known) continue;
-    spare_->connector = m.connector;
-    spare_->x = m.x;
-    spare_->y = m.y;
-    spare_->width = m.width;
-    spare_->height = m.height;
+    monitor.connector = m.connector;
+    monitor.x = m.x;
+    monitor.y = m.y;
+    monitor.width = m.width;
+    monitor.height = m.height;
   }
-  monitors_.push_back(*spare_);
-  screen->PlaceMonitor(spare_->x, spare_->y);  // known only now
+  monitors_.push_back(monitor);
+  screen->PlaceMonitor(monitor.x, monitor.y);  // known only now
   return screen;
 }
 
@@ -629,32 +636,7 @@ std::unique_ptr<Screen> Session::PlugInRemovableMonitor() {
     ADD_FAILURE() << "the removable monitor's stream did not start " << bus_->error();
     return nullptr;
   }
-  const std::size_t before = monitors_.size();
-  removable_.width = 1024;
-  removable_.height = 768;
-  auto screen = std::make_unique<Screen>(*this, std::vector<Monitor>{removable_});
-  std::string error;
-  std::vector<Monitor> now;
-  if (!WaitFor([&] {
-        now = ReadMonitors(*bus_, error);
-        return now.size() > before;
-      })) {
-    ADD_FAILURE() << "no monitor came with the virtual stream " << error;
-    return nullptr;
-  }
-  for (const Monitor& m : now) {
-    bool known = false;
-    for (const Monitor& k : monitors_) known = known || k.connector == m.connector;
-    if (known) continue;
-    removable_.connector = m.connector;
-    removable_.x = m.x;
-    removable_.y = m.y;
-    removable_.width = m.width;
-    removable_.height = m.height;
-  }
-  monitors_.push_back(removable_);
-  screen->PlaceMonitor(removable_.x, removable_.y);
-  return screen;
+  return MonitorCame(removable_);
 }
 
 bool Session::UnplugMonitor(std::unique_ptr<Screen> screen) {

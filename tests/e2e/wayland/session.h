@@ -94,6 +94,7 @@ class Session {
  private:
   bool Start(const SessionOptions& options);
   bool StartRemoteDesktop(bool spare_monitor);
+  std::unique_ptr<Screen> MonitorCame(Monitor& monitor);
   bool WaitForSeatKeyboard();
   int SpawnInGroup(const std::vector<std::string>& argv, const std::string& log,
                    const std::vector<std::string>& environment);
