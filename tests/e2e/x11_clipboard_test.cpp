@@ -8,8 +8,6 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
-#include <png.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -22,6 +20,7 @@
 #include "harness.h"
 #include "picture.h"
 #include "selection.h"
+#include "snapshot_file.h"
 
 namespace lorvex::e2e {
 namespace {
@@ -189,32 +188,6 @@ TEST_F(Clipboard, KeysActByTheirPlaceOnALayoutWithoutLatinLetters) {
 
 // ---- Snapshot -------------------------------------------------------------------------
 
-struct Decoded {
-  int width = 0, height = 0;
-  std::vector<std::uint32_t> pixels;  // 0xRRGGBB
-};
-
-Decoded DecodePng(const std::string& bytes) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()) == 0) return {};
-  image.format = PNG_FORMAT_RGB;
-  std::vector<unsigned char> rgb(PNG_IMAGE_SIZE(image));
-  if (png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) == 0) return {};
-  Decoded out{static_cast<int>(image.width), static_cast<int>(image.height), {}};
-  for (std::size_t i = 0; i + 2 < rgb.size(); i += 3) {
-    out.pixels.push_back(static_cast<std::uint32_t>(rgb[i]) << 16 |
-                         static_cast<std::uint32_t>(rgb[i + 1]) << 8 | rgb[i + 2]);
-  }
-  return out;
-}
-
-std::string NameAt(std::time_t when) {
-  char name[64];
-  std::strftime(name, sizeof name, "lorvex-%Y%m%d-%H%M%S", std::localtime(&when));
-  return name;
-}
-
 class Snapshot : public Clipboard {
  protected:
   std::filesystem::path Home() const { return directory_.config().parent_path() / "home"; }
@@ -252,26 +225,13 @@ TEST_F(Snapshot, TheFileAndTheClipboardImageEqualTheView) {
   const std::string png = ReadFile(files[0]);
   const Decoded file = DecodePng(png);
   const Layout layout{4, 8};
-  ASSERT_EQ(file.width, layout.inner());
-  ASSERT_EQ(file.height, layout.inner());
   const std::vector<std::uint32_t> shown = viewer().GrabPicture();
-  const int low = layout.half() * layout.zoom - 1, high = low + layout.zoom + 1;
-  std::set<std::uint32_t> outline;
-  int grid_lines = 0;
-  for (int y = 0; y < layout.inner(); ++y) {
-    for (int x = 0; x < layout.inner(); ++x) {
-      const std::size_t i = static_cast<std::size_t>(y * layout.inner() + x);
-      if (((x == low || x == high) && y >= low && y <= high) ||
-          ((y == low || y == high) && x >= low && x <= high)) {
-        outline.insert(file.pixels[i]);
-        continue;
-      }
-      ASSERT_EQ(file.pixels[i], shown[i]) << x << ", " << y;
-      if (x % 4 == 3 && (shown[i] == 0 || shown[i] == 0xFFFFFF)) ++grid_lines;
-    }
-  }
-  EXPECT_EQ(outline.size(), 1u) << "the outline is one colour";
-  EXPECT_GT(grid_lines, layout.inner()) << "no grid in the picture";
+  EXPECT_EQ(SnapshotDifference(layout, file,
+                               [&](int x, int y) {
+                                 return shown[static_cast<std::size_t>(y * layout.inner() + x)];
+                               }),
+            "");
+  EXPECT_GT(GridLinePixels(layout, file), layout.inner()) << "no grid in the picture";
   const auto offered = SelectionTargets(server_.name(), "CLIPBOARD");
   EXPECT_NE(std::find(offered.begin(), offered.end(), "image/png"), offered.end());
   const auto image = ReadSelection(server_.name(), "CLIPBOARD", "image/png");

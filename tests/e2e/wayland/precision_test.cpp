@@ -5,10 +5,13 @@
 #include <xkbcommon/xkbcommon-keysyms.h>
 
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <optional>
+#include <regex>
 
 #include "../harness.h"
+#include "../snapshot_file.h"
 #include "consent.h"
 #include "pattern_window.h"
 #include "program.h"
@@ -25,6 +28,23 @@ std::string Hex(std::uint32_t rgb) {
   return text;
 }
 
+// The titles the program gave and what it wrote itself, without the rest of
+// its protocol log.
+std::string Said(const std::string& log) {
+  std::string said;
+  std::size_t start = 0;
+  while (start < log.size()) {
+    std::size_t end = log.find('\n', start);
+    if (end == std::string::npos) end = log.size();
+    const std::string line = log.substr(start, end - start);
+    if (line.find(".set_title(") != std::string::npos || line.rfind("Lorvex", 0) == 0) {
+      said += line + "\n";
+    }
+    start = end + 1;
+  }
+  return said;
+}
+
 class PrecisionOnWayland : public ::testing::Test {
  protected:
   PrecisionOnWayland() : screen_(session_), windows_(session_) {
@@ -32,11 +52,16 @@ class PrecisionOnWayland : public ::testing::Test {
   }
 
   // Starts lorvex with its protocol log on standard error, agrees in the
-  // dialog and finds the picture.
-  bool Start(const std::vector<std::string>& extra_environment = {}) {
+  // dialog and finds the picture (of the default layout, unless `settings`
+  // says otherwise: then the picture is not looked for).
+  bool Start(const std::vector<std::string>& extra_environment = {},
+             const std::vector<std::string>& settings = {}) {
     if (!session_.ok() || !screen_.ok() || !windows_.ok()) return false;
     WriteFile(SettingsFile(directory_),
-              Lines({"[System]", "IntervalTime=20", "ZoomRate=8", "ViewSize=16"}, "\n"));
+              Lines(settings.empty() ? std::vector<std::string>{"[System]", "IntervalTime=20",
+                                                                "ZoomRate=8", "ViewSize=16"}
+                                     : settings,
+                    "\n"));
     std::vector<std::string> environment = ProgramEnvironment(session_, directory_);
     environment.push_back("WAYLAND_DEBUG=client");
     environment.insert(environment.end(), extra_environment.begin(), extra_environment.end());
@@ -46,6 +71,7 @@ class PrecisionOnWayland : public ::testing::Test {
         AnswerConsentDialog(session_, screen_, Answer::kShare, FailureShot("consent"));
     EXPECT_EQ(answered, "");
     if (!answered.empty()) return false;
+    if (!settings.empty()) return true;
     view_ = std::make_unique<View>(screen_, Layout{});
     const Point first{700, 600};
     if (!PutPointer(first)) return false;
@@ -197,28 +223,106 @@ TEST_F(PrecisionOnWayland, ZoomViewSizeGridAndSnapshotKeys) {
   session_.TapKeys({XKB_KEY_g});
   ASSERT_TRUE(WaitFor([&] { return TitleGiven("Lorvex! grid on"); }));
   session_.TapKeys({XKB_KEY_s});
-  const std::string saved = "Lorvex! saved " + (home / "Pictures").string() + "/lorvex-";
+  const std::filesystem::path pictures = home / "Pictures";
+  const std::string saved = "Lorvex! saved " + pictures.string() + "/lorvex-";
   ASSERT_TRUE(WaitFor([&] { return running_->Stderr().find(saved) != std::string::npos; }))
       << "no title starting \"" << saved << "\"";
-  std::vector<std::filesystem::path> files;
-  for (const auto& entry : std::filesystem::directory_iterator(home / "Pictures")) {
-    files.push_back(entry.path());
-  }
-  ASSERT_EQ(files.size(), 1u);
-  const std::string png = ReadFile(files[0]);
-  EXPECT_EQ(png.substr(1, 3), "PNG");
+  auto files = [&] {
+    std::vector<std::filesystem::path> found;
+    for (const auto& entry : std::filesystem::directory_iterator(pictures)) {
+      found.push_back(entry.path());
+    }
+    return found;
+  };
+  ASSERT_EQ(files().size(), 1u);
+  const std::filesystem::path first = files()[0];
+  const std::string png = ReadFile(first);
+  // The file is the view as the screen shows it, grid included.
+  const Layout layout{7, 15};
+  const Image image = screen_.Shot();
+  const Point origin = view_->origin();
+  const Decoded decoded = DecodePng(png);
+  EXPECT_EQ(SnapshotDifference(layout, decoded,
+                               [&](int x, int y) { return image.at(origin.x + x, origin.y + y); }),
+            "");
+  EXPECT_GT(GridLinePixels(layout, decoded), layout.inner()) << "no grid in the picture";
   const std::filesystem::path out = directory_.log() / "pasted.png";
   ASSERT_EQ(RunTool({"timeout", "20", "sh", "-c",
                      "exec wl-paste --type image/png > '" + out.string() + "'"},
                     session_.x_display(), session_.Environment()),
             0);
   EXPECT_EQ(ReadFile(out), png) << "the pasted image is not the file";
+
+  // Every name the next seconds could give is taken: the next gets -2, and
+  // neither the first file nor the others' is written over.
+  const std::time_t now = std::time(nullptr);
+  for (std::time_t t = now; t < now + 5; ++t) {
+    const auto taken = pictures / (NameAt(t) + ".png");
+    if (!std::filesystem::exists(taken)) WriteFile(taken, "theirs");
+  }
+  const std::size_t before = files().size();
+  session_.TapKeys({XKB_KEY_s});
+  auto ours = [&] {
+    std::vector<std::string> names;
+    for (const auto& path : files()) {
+      if (path != first && ReadFile(path) != "theirs") names.push_back(path.filename());
+    }
+    return names;
+  };
+  ASSERT_TRUE(WaitFor([&] {
+    const std::vector<std::string> names = ours();
+    return names.size() == 1 && names[0].size() > 6 &&
+           names[0].compare(names[0].size() - 6, 6, "-2.png") == 0;
+  })) << (ours().empty() ? std::string("no new file") : ours()[0]);
+  EXPECT_EQ(files().size(), before + 1);
+  EXPECT_EQ(ReadFile(first), png) << "the first file was written over";
   session_.TapKeys({XKB_KEY_Escape});
   ASSERT_EQ(running_->WaitForExit(), 0);
   const std::string settings = ReadFile(SettingsFile(directory_));
   EXPECT_NE(settings.find("ZoomRate=7\n"), std::string::npos) << settings;
   EXPECT_NE(settings.find("ViewSize=15\n"), std::string::npos) << settings;
   EXPECT_NE(settings.find("Grid=1\n"), std::string::npos) << settings;
+}
+
+// A key at its bound (the window would no longer fit on the monitor) does
+// nothing and writes nothing; S where the pictures folder takes no file
+// costs only the file: the caption and standard error say so, and the
+// clipboard still gets the image.
+TEST_F(PrecisionOnWayland, AKeyAtItsBoundAndASnapshotWithNoFolderChangeNothingElse) {
+  ASSERT_TRUE(HaveTool("wl-paste")) << "wl-paste is missing: install the Debian package "
+                                       "wl-clipboard (scripts/install-deps test)";
+  // 31 x 24 + 18 = 762 pixels fit in the monitor's 768; 31 x 25 + 18 do not.
+  // /proc/self takes no new file, even from root.
+  ASSERT_TRUE(
+      Start({"HOME=/proc/self"}, {"[System]", "IntervalTime=20", "ZoomRate=24", "ViewSize=16"}))
+      << running_->Stderr().substr(0, 4000);
+  const std::string written = ReadFile(SettingsFile(directory_));
+  // The picture is not looked for (the window is nearly the screen's
+  // height): the keys go once the window has the keyboard.
+  ASSERT_TRUE(WaitFor([&] {
+    return std::regex_search(running_->Stderr(), std::regex(R"(wl_keyboard@\d+\.enter\()"));
+  })) << "the window never got the keyboard";
+  session_.TapKeys({XKB_KEY_equal});
+  session_.TapKeys({XKB_KEY_s});
+  const std::string not_saved = ".set_title(\"Lorvex! snapshot not saved (/proc/self/lorvex-";
+  ASSERT_TRUE(WaitFor([&] { return running_->Stderr().find(not_saved) != std::string::npos; }))
+      << "no title starting \"" << not_saved.substr(12) << "\"; what it said:\n"
+      << Said(running_->Stderr());
+  EXPECT_NE(running_->Stderr().find("Lorvex: the snapshot could not be saved: /proc/self/lorvex-"),
+            std::string::npos);
+  // The key before the snapshot, at its bound, told nothing.
+  EXPECT_EQ(running_->Stderr().find(".set_title(\"Lorvex! zoom"), std::string::npos)
+      << "a key at its bound told a change";
+  const std::filesystem::path out = directory_.log() / "pasted.png";
+  ASSERT_EQ(RunTool({"timeout", "20", "sh", "-c",
+                     "exec wl-paste --type image/png > '" + out.string() + "'"},
+                    session_.x_display(), session_.Environment()),
+            0);
+  EXPECT_EQ(DecodePng(ReadFile(out)).width, (Layout{24, 16}.inner()));
+  session_.TapKeys({XKB_KEY_Escape});
+  ASSERT_EQ(running_->WaitForExit(), 0) << "the failed save ended the program";
+  EXPECT_EQ(ReadFile(SettingsFile(directory_)), written)
+      << "nothing changed, yet the file was written";
 }
 
 }  // namespace

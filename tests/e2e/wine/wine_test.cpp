@@ -12,11 +12,11 @@
 
 #include "harness.h"
 #include "picture.h"
+#include "snapshot_file.h"
 #include "wine_program.h"
 
 // clang-format off: after gtest, since Xlib defines None
 #include <X11/extensions/XTest.h>
-#include <png.h>
 
 #include <filesystem>
 // clang-format on
@@ -199,39 +199,50 @@ TEST_F(WineOnly, SnapshotIsAPngOfTheViewInThePicturesFolder) {
   ASSERT_TRUE(WaitFor([&] { return WindowTitle(display(), window_).rfind(saved, 0) == 0; }))
       << WindowTitle(display(), window_);
   // C:\users\... in the prefix's drive_c.
-  std::string windows_path = WindowTitle(display(), window_).substr(saved.size());
-  ASSERT_EQ(windows_path.rfind("C:\\", 0), 0u) << windows_path;
-  std::string unix_path = windows_path.substr(3);
-  std::replace(unix_path.begin(), unix_path.end(), '\\', '/');
-  const std::filesystem::path file = WinePrefix() / "drive_c" / unix_path;
+  auto unix_path = [&](const std::string& title) {
+    std::string path = title.substr(saved.size());
+    if (path.rfind("C:\\", 0) != 0) return std::filesystem::path();
+    path = path.substr(3);
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return WinePrefix() / "drive_c" / path;
+  };
+  const std::filesystem::path file = unix_path(WindowTitle(display(), window_));
+  ASSERT_FALSE(file.empty()) << WindowTitle(display(), window_);
   const std::string png = ReadFile(file);
-  std::filesystem::remove(file);
   EXPECT_EQ(ClipboardText(directory_, server_.name(), "PNG"), png);
   const std::string dib = ClipboardText(directory_, server_.name(), "DIB");
   // The header, then 32-bit rows.
   EXPECT_EQ(dib.size(), 40u + 4u * static_cast<std::size_t>(kLayout.inner() * kLayout.inner()));
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  ASSERT_NE(png_image_begin_read_from_memory(&image, png.data(), png.size()), 0) << file;
-  image.format = PNG_FORMAT_RGB;
-  std::vector<unsigned char> rgb(PNG_IMAGE_SIZE(image));
-  ASSERT_NE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr), 0);
-  ASSERT_EQ(static_cast<int>(image.width), kLayout.inner());
-  ASSERT_EQ(static_cast<int>(image.height), kLayout.inner());
   const std::vector<std::uint32_t> shown = viewer().GrabPicture();
-  const int low = kLayout.half() * kLayout.zoom - 1, high = low + kLayout.zoom + 1;
-  for (int y = 0; y < kLayout.inner(); ++y) {
-    for (int x = 0; x < kLayout.inner(); ++x) {
-      if (((x == low || x == high) && y >= low && y <= high) ||
-          ((y == low || y == high) && x >= low && x <= high)) {
-        continue;
-      }
-      const std::size_t i = static_cast<std::size_t>(y * kLayout.inner() + x);
-      const std::uint32_t got = static_cast<std::uint32_t>(rgb[i * 3]) << 16 |
-                                static_cast<std::uint32_t>(rgb[i * 3 + 1]) << 8 | rgb[i * 3 + 2];
-      ASSERT_EQ(got, shown[i]) << x << ", " << y;
-    }
+  EXPECT_EQ(SnapshotDifference(kLayout, DecodePng(png),
+                               [&](int x, int y) {
+                                 return shown[static_cast<std::size_t>(y * kLayout.inner() + x)];
+                               }),
+            "")
+      << file;
+
+  // Every name the next seconds could give is taken: the next gets -2, and
+  // neither the first file nor the others' is written over.
+  std::vector<std::filesystem::path> made{file};
+  const std::time_t now = std::time(nullptr);
+  for (std::time_t t = now; t < now + 5; ++t) {
+    const auto taken = file.parent_path() / (NameAt(t) + ".png");
+    if (std::filesystem::exists(taken)) continue;
+    WriteFile(taken, "theirs");
+    made.push_back(taken);
   }
+  TapKeys(display(), {"s"});
+  ASSERT_TRUE(WaitFor([&] {
+    const std::string title = WindowTitle(display(), window_);
+    return title.rfind(saved, 0) == 0 && title.size() > 6 &&
+           title.compare(title.size() - 6, 6, "-2.png") == 0;
+  })) << WindowTitle(display(), window_);
+  const std::filesystem::path second = unix_path(WindowTitle(display(), window_));
+  made.push_back(second);
+  EXPECT_EQ(DecodePng(ReadFile(second)).width, kLayout.inner()) << second;
+  EXPECT_EQ(ReadFile(file), png) << "the first file was written over";
+  for (std::size_t i = 1; i + 1 < made.size(); ++i) EXPECT_EQ(ReadFile(made[i]), "theirs");
+  for (const auto& path : made) std::filesystem::remove(path);
   TapKeys(display(), {"Escape"});
   EXPECT_EQ(lorvex_->WaitForExit(), 0);
 }
