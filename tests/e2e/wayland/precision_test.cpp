@@ -339,7 +339,7 @@ TEST_F(PrecisionOnWayland, AKeyAtItsBoundAndASnapshotWithNoFolderChangeNothingEl
   // The picture is not looked for (the window is nearly the screen's
   // height): the keys go once the window has the keyboard.
   ASSERT_TRUE(WaitFor([&] {
-    return std::regex_search(running_->Stderr(), std::regex(R"(wl_keyboard@\d+\.enter\()"));
+    return std::regex_search(running_->Stderr(), std::regex(R"(wl_keyboard[@#]\d+\.enter\()"));
   })) << "the window never got the keyboard";
   session_.TapKeys({XKB_KEY_equal});
   session_.TapKeys({XKB_KEY_s});

@@ -187,6 +187,7 @@ TEST_F(WineOnly, CopyPutsTheColourAndPositionOnTheClipboard) {
 // folder the caption names; the file decodes to the view as it shows, pixel
 // for pixel (the outline aside, whose colour changes every tick). Another
 // Windows program finds the same PNG on the clipboard, and a CF_DIB of it.
+// A taken name gets -2; a folder that takes no file costs only the file.
 TEST_F(WineOnly, SnapshotIsAPngOfTheViewInThePicturesFolder) {
   ASSERT_TRUE(server_.ok());
   PaintRootPattern(display());
@@ -243,6 +244,32 @@ TEST_F(WineOnly, SnapshotIsAPngOfTheViewInThePicturesFolder) {
   EXPECT_EQ(ReadFile(file), png) << "the first file was written over";
   for (std::size_t i = 1; i + 1 < made.size(); ++i) EXPECT_EQ(ReadFile(made[i]), "theirs");
   for (const auto& path : made) std::filesystem::remove(path);
+
+  // A pictures folder that takes no file (here a link to /proc/self, which
+  // takes none even from root) costs only the file: the caption and standard
+  // error say so, the clipboard still gets the image, and Lorvex runs on.
+  const std::filesystem::path pictures = file.parent_path();
+  const std::filesystem::path aside = pictures.string() + ".aside";
+  std::filesystem::rename(pictures, aside);
+  std::filesystem::create_directory_symlink("/proc/self", pictures);
+  struct PutBack {
+    std::filesystem::path pictures, aside;
+    ~PutBack() {
+      std::filesystem::remove(pictures);
+      std::filesystem::rename(aside, pictures);
+    }
+  } put_back{pictures, aside};
+  TapKeys(display(), {"s"});
+  const std::string not_saved = "Lorvex! snapshot not saved (C:\\users\\";
+  ASSERT_TRUE(WaitFor([&] { return WindowTitle(display(), window_).rfind(not_saved, 0) == 0; }))
+      << WindowTitle(display(), window_);
+  EXPECT_NE(WindowTitle(display(), window_).find("\\Pictures\\lorvex-"), std::string::npos)
+      << WindowTitle(display(), window_);
+  EXPECT_NE(lorvex_->Stderr().find("the snapshot could not be saved: C:\\users\\"),
+            std::string::npos)
+      << lorvex_->Stderr();
+  EXPECT_EQ(DecodePng(ClipboardText(directory_, server_.name(), "PNG")).width, kLayout.inner());
+  ASSERT_TRUE(viewer().WaitForTicks(3));
   TapKeys(display(), {"Escape"});
   EXPECT_EQ(lorvex_->WaitForExit(), 0);
 }
