@@ -21,8 +21,14 @@ std::vector<std::uint32_t> Viewer::GrabPicture() const {
   return Grab(display_, window_, kPictureOrigin, kPictureOrigin, layout_.inner(), layout_.inner());
 }
 
+std::uint32_t GridLineOver(std::uint32_t colour) {
+  const std::uint32_t luminance_1000 =
+      299 * (colour >> 16) + 587 * (colour >> 8 & 0xFF) + 114 * (colour & 0xFF);
+  return luminance_1000 >= 128000 ? 0x000000 : 0xFFFFFF;
+}
+
 std::string PictureDifference(const Layout& layout, Point pointer, int width, int height,
-                              const std::function<std::uint32_t(int, int)>& at) {
+                              const std::function<std::uint32_t(int, int)>& at, bool grid) {
   const int inner = layout.inner();
   int differences = 0;
   std::string first;
@@ -33,7 +39,10 @@ std::string PictureDifference(const Layout& layout, Point pointer, int width, in
       const int desktop_y = pointer.y - layout.half() + y / layout.zoom;
       const bool on_screen =
           desktop_x >= 0 && desktop_y >= 0 && desktop_x < width && desktop_y < height;
-      const std::uint32_t expected = on_screen ? PatternAt(desktop_x, desktop_y) : 0;
+      const std::uint32_t block = on_screen ? PatternAt(desktop_x, desktop_y) : 0;
+      const bool on_line =
+          grid && (x % layout.zoom == layout.zoom - 1 || y % layout.zoom == layout.zoom - 1);
+      const std::uint32_t expected = on_line ? GridLineOver(block) : block;
       const std::uint32_t actual = at(x, y);
       if (actual == expected) continue;
       if (differences++ == 0) {

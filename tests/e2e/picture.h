@@ -71,9 +71,13 @@ class Viewer {
 // Empty when every pixel of the picture but BOX's outline (`at(x, y)`, of
 // its inner area) shows the desktop pattern around `pointer` block for block,
 // black beyond the `width` x `height` desktop; else how many differ and the
-// first.
+// first. With `grid`, the last row and column of every block are the grid
+// line instead: black on a block of luminance 128 or more, white on a darker
+// one.
 std::string PictureDifference(const Layout& layout, Point pointer, int width, int height,
-                              const std::function<std::uint32_t(int, int)>& at);
+                              const std::function<std::uint32_t(int, int)>& at, bool grid = false);
+// The grid line's colour over a block of `colour` (0xRRGGBB).
+std::uint32_t GridLineOver(std::uint32_t colour);
 
 // Sends WM_DELETE_WINDOW, as a window manager's close box does.
 void CloseWindow(Display* display, Window window);

@@ -6,10 +6,10 @@
 
 #include <cstdio>
 #include <ctime>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <regex>
+#include <set>
 
 #include "../harness.h"
 #include "../snapshot_file.h"
@@ -44,34 +44,6 @@ std::string Said(const std::string& log) {
     start = end + 1;
   }
   return said;
-}
-
-// Empty when the picture (`at(x, y)` of VIEW's inner area) shows the pattern
-// around `pointer` with the grid: the last row and column of every block
-// black on a block of luminance 128 or more, white on a darker one, the rest
-// of the block its colour (BOX's outline aside), with light and dark blocks
-// both among them; else the first difference.
-std::string GridDifference(const Layout& layout, Point pointer,
-                           const std::function<std::uint32_t(int, int)>& at) {
-  int light = 0, dark = 0;
-  for (int y = 0; y < layout.inner(); ++y) {
-    for (int x = 0; x < layout.inner(); ++x) {
-      if (layout.OnOutline(x, y)) continue;
-      const std::uint32_t block = PatternAt(pointer.x - layout.half() + x / layout.zoom,
-                                            pointer.y - layout.half() + y / layout.zoom);
-      const bool is_light =
-          299 * (block >> 16) + 587 * (block >> 8 & 0xFF) + 114 * (block & 0xFF) >= 128000;
-      const bool line = x % layout.zoom == layout.zoom - 1 || y % layout.zoom == layout.zoom - 1;
-      if (x % layout.zoom == 0 && y % layout.zoom == 0) ++(is_light ? light : dark);
-      const std::uint32_t want = !line ? block : is_light ? 0x000000u : 0xFFFFFFu;
-      if (at(x, y) != want) {
-        return "at " + std::to_string(x) + ", " + std::to_string(y) + " " + Hex(at(x, y)) +
-               " where " + Hex(want) + " belongs";
-      }
-    }
-  }
-  if (light == 0 || dark == 0) return "the pattern there has no light or no dark block";
-  return "";
 }
 
 class PrecisionOnWayland : public ::testing::Test {
@@ -251,14 +223,19 @@ TEST_F(PrecisionOnWayland, ZoomViewSizeGridAndSnapshotKeys) {
   }
   session_.TapKeys({XKB_KEY_g});
   ASSERT_TRUE(WaitFor([&] { return TitleGiven("Lorvex! grid on"); }));
-  // Around y 500 the pattern has light blocks, and dark ones from y 512.
+  // Around y 500 the pattern has light blocks, and dark ones from y 512:
+  // the grid is seen in both of its colours.
+  std::set<std::uint32_t> line_colours;
+  for (int y = p.y - 14; y <= p.y + 14; ++y) line_colours.insert(GridLineOver(PatternAt(p.x, y)));
+  ASSERT_EQ(line_colours.size(), 2u) << "the view has no light or no dark block";
   std::string grid = "no screenshot";
   EXPECT_TRUE(WaitFor([&] {
     const Image shot = screen_.Shot();
     if (shot.pixels.empty()) return false;
     const Point o = view_->origin();
-    grid =
-        GridDifference(Layout{7, 15}, p, [&](int x, int y) { return shot.at(o.x + x, o.y + y); });
+    grid = PictureDifference(
+        Layout{7, 15}, {p.x, p.y}, shot.width, shot.height,
+        [&](int x, int y) { return shot.at(o.x + x, o.y + y); }, true);
     return grid.empty();
   })) << grid;
   session_.TapKeys({XKB_KEY_s});
