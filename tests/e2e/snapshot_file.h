@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <filesystem>
 #include <functional>
 #include <set>
 #include <string>
@@ -65,6 +66,20 @@ inline std::string NameAt(std::time_t when) {
   char name[64];
   std::strftime(name, sizeof name, "lorvex-%Y%m%d-%H%M%S", std::localtime(&when));
   return name;
+}
+
+// Another program's files under every name a snapshot taken in the next
+// five seconds would get first; returns the files written ("theirs").
+inline std::vector<std::filesystem::path> TakeTheNextNames(const std::filesystem::path& folder) {
+  std::vector<std::filesystem::path> written;
+  const std::time_t now = std::time(nullptr);
+  for (std::time_t t = now; t < now + 5; ++t) {
+    const std::filesystem::path taken = folder / (NameAt(t) + ".png");
+    if (std::filesystem::exists(taken)) continue;
+    WriteFile(taken, "theirs");
+    written.push_back(taken);
+  }
+  return written;
 }
 
 // How many pixels of the last column of the blocks are black or white: the

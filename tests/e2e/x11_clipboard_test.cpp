@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -240,11 +239,7 @@ TEST_F(Snapshot, TheFileAndTheClipboardImageEqualTheView) {
   EXPECT_EQ(image->bytes, png);
 
   // Every name the next seconds could give is taken.
-  const std::time_t now = std::time(nullptr);
-  for (std::time_t t = now; t < now + 5; ++t) {
-    const auto taken = Pictures() / (NameAt(t) + ".png");
-    if (!std::filesystem::exists(taken)) WriteFile(taken, "theirs");
-  }
+  TakeTheNextNames(Pictures());
   const std::size_t before = Files().size();
   TapKeys(display(), {"s"});
   // The temporary file shows for a moment; then only the new name is left.

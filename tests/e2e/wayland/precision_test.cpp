@@ -5,7 +5,6 @@
 #include <xkbcommon/xkbcommon-keysyms.h>
 
 #include <cstdio>
-#include <ctime>
 #include <memory>
 #include <optional>
 #include <regex>
@@ -93,12 +92,14 @@ class PrecisionOnWayland : public ::testing::Test {
   }
 
   // What another program of the session pastes: the selection, or with
-  // `primary` the primary selection, as text; nothing when the paste fails.
-  std::optional<std::string> Paste(bool primary) const {
+  // `primary` the primary selection, as text, or as `type`; nothing when
+  // the paste fails.
+  std::optional<std::string> Paste(bool primary, const std::string& type = {}) const {
     const std::filesystem::path out = directory_.log() / "paste";
     std::filesystem::remove(out);
-    const std::string command = std::string("exec wl-paste --no-newline") +
-                                (primary ? " --primary" : "") + " > '" + out.string() + "'";
+    const std::string command =
+        std::string("exec wl-paste --no-newline") + (primary ? " --primary" : "") +
+        (type.empty() ? "" : " --type " + type) + " > '" + out.string() + "'";
     if (RunTool({"timeout", "20", "sh", "-c", command}, session_.x_display(),
                 session_.Environment()) != 0) {
       return std::nullopt;
@@ -262,20 +263,11 @@ TEST_F(PrecisionOnWayland, ZoomViewSizeGridAndSnapshotKeys) {
                                [&](int x, int y) { return image.at(origin.x + x, origin.y + y); }),
             "");
   EXPECT_GT(GridLinePixels(layout, decoded), layout.inner()) << "no grid in the picture";
-  const std::filesystem::path out = directory_.log() / "pasted.png";
-  ASSERT_EQ(RunTool({"timeout", "20", "sh", "-c",
-                     "exec wl-paste --type image/png > '" + out.string() + "'"},
-                    session_.x_display(), session_.Environment()),
-            0);
-  EXPECT_EQ(ReadFile(out), png) << "the pasted image is not the file";
+  EXPECT_EQ(Paste(false, "image/png"), png) << "the pasted image is not the file";
 
   // Every name the next seconds could give is taken: the next gets -2, and
   // neither the first file nor the others' is written over.
-  const std::time_t now = std::time(nullptr);
-  for (std::time_t t = now; t < now + 5; ++t) {
-    const auto taken = pictures / (NameAt(t) + ".png");
-    if (!std::filesystem::exists(taken)) WriteFile(taken, "theirs");
-  }
+  TakeTheNextNames(pictures);
   const std::size_t before = files().size();
   session_.TapKeys({XKB_KEY_s});
   auto ours = [&] {
@@ -329,12 +321,9 @@ TEST_F(PrecisionOnWayland, AKeyAtItsBoundAndASnapshotWithNoFolderChangeNothingEl
   // The key before the snapshot, at its bound, told nothing.
   EXPECT_EQ(running_->Stderr().find(".set_title(\"Lorvex! zoom"), std::string::npos)
       << "a key at its bound told a change";
-  const std::filesystem::path out = directory_.log() / "pasted.png";
-  ASSERT_EQ(RunTool({"timeout", "20", "sh", "-c",
-                     "exec wl-paste --type image/png > '" + out.string() + "'"},
-                    session_.x_display(), session_.Environment()),
-            0);
-  EXPECT_EQ(DecodePng(ReadFile(out)).width, (Layout{24, 16}.inner()));
+  const std::optional<std::string> pasted = Paste(false, "image/png");
+  ASSERT_TRUE(pasted.has_value()) << "wl-paste got no image/png";
+  EXPECT_EQ(DecodePng(*pasted).width, (Layout{24, 16}.inner()));
   session_.TapKeys({XKB_KEY_Escape});
   ASSERT_EQ(running_->WaitForExit(), 0) << "the failed save ended the program";
   EXPECT_EQ(ReadFile(SettingsFile(directory_)), written)

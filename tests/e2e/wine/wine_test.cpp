@@ -224,14 +224,7 @@ TEST_F(WineOnly, SnapshotIsAPngOfTheViewInThePicturesFolder) {
 
   // Every name the next seconds could give is taken: the next gets -2, and
   // neither the first file nor the others' is written over.
-  std::vector<std::filesystem::path> made{file};
-  const std::time_t now = std::time(nullptr);
-  for (std::time_t t = now; t < now + 5; ++t) {
-    const auto taken = file.parent_path() / (NameAt(t) + ".png");
-    if (std::filesystem::exists(taken)) continue;
-    WriteFile(taken, "theirs");
-    made.push_back(taken);
-  }
+  const std::vector<std::filesystem::path> theirs = TakeTheNextNames(file.parent_path());
   TapKeys(display(), {"s"});
   ASSERT_TRUE(WaitFor([&] {
     const std::string title = WindowTitle(display(), window_);
@@ -239,11 +232,12 @@ TEST_F(WineOnly, SnapshotIsAPngOfTheViewInThePicturesFolder) {
            title.compare(title.size() - 6, 6, "-2.png") == 0;
   })) << WindowTitle(display(), window_);
   const std::filesystem::path second = unix_path(WindowTitle(display(), window_));
-  made.push_back(second);
   EXPECT_EQ(DecodePng(ReadFile(second)).width, kLayout.inner()) << second;
   EXPECT_EQ(ReadFile(file), png) << "the first file was written over";
-  for (std::size_t i = 1; i + 1 < made.size(); ++i) EXPECT_EQ(ReadFile(made[i]), "theirs");
-  for (const auto& path : made) std::filesystem::remove(path);
+  for (const auto& path : theirs) EXPECT_EQ(ReadFile(path), "theirs") << path;
+  for (const auto& path : theirs) std::filesystem::remove(path);
+  std::filesystem::remove(file);
+  std::filesystem::remove(second);
 
   // A pictures folder that takes no file (here a link to /proc/self, which
   // takes none even from root) costs only the file: the caption and standard
