@@ -178,12 +178,14 @@ bool Session::Start(const SessionOptions& options) {
                   "GTK_A11Y=none",
                   "DISPLAY"};
 
-  // The bus daemon leads the group; the portals it starts join it.
+  // The bus daemon leads the group; the portals it starts join it, and so
+  // do the processes spawned below. A group of its own, not a session: no
+  // process can join a group in another session.
   int address_pipe[2];
   if (pipe(address_pipe) != 0) return false;
   const pid_t daemon = fork();
   if (daemon == 0) {
-    setsid();
+    setpgid(0, 0);
     ApplyEnvironment(environment_);
     RedirectOutput(runtime_ / "bus.log");
     dup2(address_pipe[1], STDOUT_FILENO);
@@ -578,10 +580,13 @@ void Session::Stop() {
       for (int pid : children_) kill(pid, signal);
     };
     signal_all(SIGTERM);
+    // Done when the group is empty and every child has ended: a child slow
+    // to end on SIGTERM still gets the SIGKILL, not the init process.
+    std::vector<int> left = children_;
     auto reap = [&] {
-      for (int pid : children_) waitpid(pid, nullptr, WNOHANG);
+      std::erase_if(left, [](int pid) { return waitpid(pid, nullptr, WNOHANG) != 0; });
       waitpid(group_, nullptr, WNOHANG);
-      return kill(-group_, 0) != 0 && errno == ESRCH;
+      return left.empty() && kill(-group_, 0) != 0 && errno == ESRCH;
     };
     if (!WaitFor(reap, std::chrono::seconds(5))) {
       signal_all(SIGKILL);
