@@ -139,15 +139,6 @@ bool WindowManagerRunning(Display* display) {
 
 int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
 
-Window ParentOf(Display* display, Window window) {
-  Window root = 0, parent = 0;
-  Window* children = nullptr;
-  unsigned count = 0;
-  if (!XQueryTree(display, window, &root, &parent, &children, &count)) return 0;
-  if (children != nullptr) XFree(children);
-  return parent;
-}
-
 // The window manager is ready once it takes a window in (reparents it into
 // a frame). openbox sets its check property before it handles map requests
 // and drops those that come in between, so the probe is made anew until one
@@ -168,6 +159,15 @@ bool WindowManagerManages(Display* display) {
 
 }  // namespace
 
+Window ParentOf(Display* display, Window window) {
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(display, window, &root, &parent, &children, &count)) return 0;
+  if (children != nullptr) XFree(children);
+  return parent;
+}
+
 XServer::XServer(bool with_window_manager, std::vector<std::string> server_options,
                  const std::string& screen) {
   if (!OnPath("Xvfb")) {
@@ -186,16 +186,23 @@ XServer::XServer(bool with_window_manager, std::vector<std::string> server_optio
   XSetErrorHandler(IgnoreErrors);
   width_ = DisplayWidth(display_, DefaultScreen(display_));
   height_ = DisplayHeight(display_, DefaultScreen(display_));
-  if (with_window_manager) {
-    const fs::path log =
-        fs::temp_directory_path() / ("lorvex-e2e-openbox" + name_.substr(1) + ".log");
-    window_manager_pid_ = Spawn({"openbox", "--sm-disable"}, {"DISPLAY=" + name_}, {}, log, log);
-    if (!WaitFor([&] { return WindowManagerRunning(display_); }) ||
-        !WindowManagerManages(display_)) {
-      ADD_FAILURE() << "openbox did not start on " << name_ << ":\n"
-                    << ReadFile(log) << DescribeWindows(display_);
-    }
+  if (with_window_manager) StartWindowManager();
+}
+
+void XServer::StartWindowManager() {
+  const fs::path log =
+      fs::temp_directory_path() / ("lorvex-e2e-openbox" + name_.substr(1) + ".log");
+  window_manager_pid_ = Spawn({"openbox", "--sm-disable"}, {"DISPLAY=" + name_}, {}, log, log);
+  if (!WaitFor([&] { return WindowManagerRunning(display_); }) || !WindowManagerManages(display_)) {
+    ADD_FAILURE() << "openbox did not start on " << name_ << ":\n"
+                  << ReadFile(log) << DescribeWindows(display_);
   }
+}
+
+void XServer::RestartWindowManager() {
+  if (window_manager_pid_ <= 0) return;
+  Stop(window_manager_pid_);
+  StartWindowManager();
 }
 
 // Xvfb on a display number nobody uses, in a high range other tools leave

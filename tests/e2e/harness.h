@@ -99,9 +99,13 @@ class XServer {
   bool Resize(int width, int height);
   // Ends the server (to test a lost connection).
   void Kill();
+  // A new openbox in place of the running one, which forgets every window
+  // it was framing.
+  void RestartWindowManager();
 
  private:
   bool StartXvfb(const std::vector<std::string>& server_options, const std::string& screen);
+  void StartWindowManager();
 
   std::string name_;
   Display* display_ = nullptr;
@@ -208,6 +212,8 @@ std::vector<unsigned long> Property32(Display* display, Window window, const cha
 // The windows inside `window`, as X windows (a build may draw its controls
 // itself instead).
 std::vector<Window> Children(Display* display, Window window);
+// The window's parent; 0 if it is gone.
+Window ParentOf(Display* display, Window window);
 // Whether the keyboard focus is on `window` or inside it.
 bool HasFocus(Display* display, Window window);
 // Waits for the focus, asking the window manager to activate it if needed.

@@ -227,6 +227,11 @@ TEST_F(WineSettings, AKilledStartLeavesTheOldFileOrTheCompleteNewOne) {
   EXPECT_EQ(others, std::vector<std::string>()) << olds << " old, " << news << " new";
   std::cerr << "[ killed   ] " << olds << " old, " << news << " new, " << mid_write
             << " killed once the save had begun\n";
+  // openbox can keep framing a window whose program was killed while it
+  // took the window in; the next start's window, made with the same id by
+  // a connection in the same slot, is then taken for that one and never
+  // shown. A new openbox knows no killed window.
+  server_.RestartWindowManager();
   // One start to the end removes what the killed ones left.
   const auto lorvex = Start();
   const Window window = WaitForWindow(server_.display(), "Lorvex!");
