@@ -1,7 +1,6 @@
 // The harness's own window manager, where cases kill programs with windows.
 #include <gtest/gtest.h>
 
-#include <X11/Xatom.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,23 +14,6 @@
 
 namespace lorvex::e2e {
 namespace {
-
-std::vector<Window> ClientList(Display* display) {
-  Atom type = 0;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  std::vector<Window> windows;
-  if (XGetWindowProperty(display, DefaultRootWindow(display),
-                         XInternAtom(display, "_NET_CLIENT_LIST", False), 0, 4096, False, XA_WINDOW,
-                         &type, &format, &count, &after, &data) == Success &&
-      data != nullptr && format == 32) {
-    const auto* ids = reinterpret_cast<const unsigned long*>(data);
-    windows.assign(ids, ids + count);
-  }
-  if (data != nullptr) XFree(data);
-  return windows;
-}
 
 // A program that maps a window and is killed at a random moment while the
 // window manager takes it in.
@@ -75,7 +57,7 @@ Window KeptDeadWindow(Display* display) {
   XDestroyWindow(display, probe);
   XSync(display, False);
   EXPECT_TRUE(framed) << "openbox framed no window";
-  for (Window window : ClientList(display)) {
+  for (Window window : Property32(display, DefaultRootWindow(display), "_NET_CLIENT_LIST")) {
     XWindowAttributes attributes{};
     if (window != probe && !XGetWindowAttributes(display, window, &attributes)) return window;
   }
