@@ -6,12 +6,12 @@ set(allowed_std
   ctime filesystem fstream functional initializer_list iterator limits memory new optional sstream
   set stdexcept string
   string_view system_error utility vector)
-set(core_headers platform/runtime.h platform/api.h platform/toolkit.h platform/backend.h
-  platform/ini.h platform/files.h platform/places.h platform/command_line.h
-  platform/report_text.h platform/stretch.h platform/system_colours.h platform/utf16.h
-  platform/picture_rule.h platform/png.h tick/view_keys.h
-  window/frmMain.h tick/precision.h tick/precision_parts.h)
-# platform/ only at its top level: posix/, x11/ and win32/ are the OS-facing parts.
+# The core's own headers, found where they live: window/, tick/, settings/ and
+# platform/ at its top level (posix/, x11/, wayland/ and win32/ are the
+# OS-facing parts), named as the sources include them.
+file(GLOB_RECURSE core_headers RELATIVE ${SRC} ${SRC}/window/*.h ${SRC}/tick/*.h ${SRC}/settings/*.h)
+file(GLOB platform_headers RELATIVE ${SRC} ${SRC}/platform/*.h)
+list(APPEND core_headers ${platform_headers})
 file(GLOB_RECURSE sources ${SRC}/window/* ${SRC}/tick/* ${SRC}/settings/*)
 file(GLOB platform_sources ${SRC}/platform/*.h ${SRC}/platform/*.cpp)
 list(APPEND sources ${platform_sources})

@@ -118,8 +118,8 @@ bool Contains(const Pixels& big, const Pixels& small) {
 }
 
 // A folder named in German and Japanese and a value with umlaut and sharp s:
-// the old dialog drew each UTF-8 byte as a Latin-1 glyph of a core font
-// ("MÃ¼ller JÃ¼rgen/è¨­å®š", "grÃ¶Ã?er").
+// each character must be drawn as one glyph of the user's fonts, never a
+// UTF-8 byte as a Latin-1 glyph ("MÃ¼ller JÃ¼rgen/è¨­å®š", "grÃ¶Ã?er").
 TEST(X11Only, ErrorDialogDrawsUtf8TextAsTheFontLibraryDoes) {
   XServer server;
   ASSERT_TRUE(server.ok());
