@@ -2,6 +2,7 @@
 // usage error: the usage to standard error with status 2.
 #include "platform/command_line.h"
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -21,17 +22,21 @@ constexpr const char* kHelp =
     "  R                            pointer position and colour in the caption\n"
     "  C, P                         copy the colour (#RRGGBB), the position (x, y)\n"
     "  D                            hold the left button to drag; D or Space let go\n"
+    "  + and -, ] and [             zoom in and out, a larger and a smaller view\n"
+    "  G                            a grid between the blocks on or off\n"
+    "  S                            a snapshot: a PNG in the pictures folder and\n"
+    "                               on the clipboard\n"
     "  Esc                          close Lorvex\n"
     "\n"
     "Settings (IntervalTime, ZoomRate, ViewSize in section [System]; Readout=1\n"
-    "starts with the readout on and is never written) are kept in\n"
-    "Lorvex.ini beside the program when that file is there or the folder can be\n"
-    "written, otherwise in the user's settings folder ("
+    "starts with the readout on and is never written, Grid=1 with the grid on)\n"
+    "are kept in Lorvex.ini beside the program when that file is there or the\n"
+    "folder can be written, otherwise in the user's settings folder\n"
+    "("
 #ifdef _WIN32
     "%APPDATA%\\Lorvex"
 #else
-    "$XDG_CONFIG_HOME/lorvex,\n"
-    "by default ~/.config/lorvex"
+    "$XDG_CONFIG_HOME/lorvex, by default ~/.config/lorvex"
 #endif
     ").\n"
     "\n"
@@ -65,6 +70,17 @@ CommandLineAnswer ReadCommandLine(const std::vector<std::string>& arguments) {
         "lorvex: " + what + "\n" + kUsage + "Try 'lorvex --help' for more information.\n";
   }
   return answer;
+}
+
+bool StartFromCommandLine(int argc, char** argv, int& exit_status) {
+  const CommandLineAnswer answer =
+      ReadCommandLine(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+  if (answer.start) return true;
+  std::fputs(answer.output.c_str(), stdout);
+  std::fputs(answer.error.c_str(), stderr);
+  // Output that could not be written (a closed pipe, a full disk) is a failure.
+  exit_status = std::fflush(stdout) == 0 ? answer.exit_status : 1;
+  return false;
 }
 
 }  // namespace lorvex

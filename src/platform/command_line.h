@@ -17,4 +17,9 @@ struct CommandLineAnswer {
 // `arguments` without the program's name.
 CommandLineAnswer ReadCommandLine(const std::vector<std::string>& arguments);
 
+// The Linux programs' first step: true when the program is to start; else
+// the answer is written to standard output and error, and `exit_status` is
+// the status to end with.
+bool StartFromCommandLine(int argc, char** argv, int& exit_status);
+
 }  // namespace lorvex

@@ -2,8 +2,6 @@
 // then the toolkit starts frmMain.
 #include <cstdio>
 #include <cstdlib>
-#include <string>
-#include <vector>
 
 #include "platform/backend.h"
 #include "platform/command_line.h"
@@ -11,13 +9,8 @@
 #include "platform/wayland/connection.h"
 
 int main(int argc, char** argv) {
-  const lorvex::CommandLineAnswer answer =
-      lorvex::ReadCommandLine(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
-  if (!answer.start) {
-    std::fputs(answer.output.c_str(), stdout);
-    std::fputs(answer.error.c_str(), stderr);
-    return std::fflush(stdout) == 0 ? answer.exit_status : 1;
-  }
+  int exit_status = 0;
+  if (!lorvex::StartFromCommandLine(argc, argv, exit_status)) return exit_status;
   if (!lorvex::wayland::OpenConnection()) {
     const char* name = std::getenv("WAYLAND_DISPLAY");
     std::fprintf(stderr,

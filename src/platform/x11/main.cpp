@@ -5,8 +5,6 @@
 #include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
-#include <vector>
 
 #include "platform/backend.h"
 #include "platform/command_line.h"
@@ -34,13 +32,8 @@ void WaitForButtonsUp() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const lorvex::CommandLineAnswer answer =
-      lorvex::ReadCommandLine(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
-  if (!answer.start) {
-    std::fputs(answer.output.c_str(), stdout);
-    std::fputs(answer.error.c_str(), stderr);
-    return std::fflush(stdout) == 0 ? answer.exit_status : 1;
-  }
+  int exit_status = 0;
+  if (!lorvex::StartFromCommandLine(argc, argv, exit_status)) return exit_status;
   if (!lorvex::x11::OpenConnection()) {
     const char* name = std::getenv("DISPLAY");
     std::fprintf(stderr, "Lorvex: cannot open the X display \"%s\"; Lorvex needs an X server.\n",
