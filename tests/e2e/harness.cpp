@@ -204,11 +204,10 @@ XServer::XServer(WindowManager window_manager, std::vector<std::string> server_o
       return;
     }
     window_manager_folder_ = folder;
-    // Only the window manager: no bar, no programs of its own, its socket
-    // here rather than in the user's runtime folder.
-    WriteFile(
-        window_manager_folder_ / "config",
-        "# i3 config file (v4)\nipc-socket " + (window_manager_folder_ / "ipc").string() + "\n");
+    // Only the window manager: no bar, no programs of its own. The X
+    // server's own font for the titles: i3 reports a configuration without
+    // one as an error.
+    WriteFile(window_manager_folder_ / "config", "# i3 config file (v4)\nfont fixed\n");
   }
   if (window_manager != WindowManager::kNone) StartWindowManager();
 }
@@ -222,7 +221,10 @@ void XServer::StartWindowManager() {
   const std::vector<std::string> command =
       i3 ? std::vector<std::string>{"i3", "-c", (window_manager_folder_ / "config").string()}
          : std::vector<std::string>{"openbox", "--sm-disable"};
-  window_manager_pid_ = Spawn(command, {"DISPLAY=" + name_}, {}, log, log);
+  // i3's socket and error log go into its folder, not the user's runtime folder.
+  std::vector<std::string> environment{"DISPLAY=" + name_};
+  if (i3) environment.push_back("XDG_RUNTIME_DIR=" + window_manager_folder_.string());
+  window_manager_pid_ = Spawn(command, environment, {}, log, log);
   if (!WaitFor([&] { return WindowManagerRunning(display_); }) || !WindowManagerManages(display_)) {
     ADD_FAILURE() << tool << " did not start on " << name_ << ":\n"
                   << ReadFile(log) << DescribeWindows(display_);
