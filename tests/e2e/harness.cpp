@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -169,14 +170,24 @@ Window ParentOf(Display* display, Window window) {
 }
 
 XServer::XServer(bool with_window_manager, std::vector<std::string> server_options,
-                 const std::string& screen) {
+                 const std::string& screen)
+    : XServer(with_window_manager ? WindowManager::kOpenbox : WindowManager::kNone,
+              std::move(server_options), screen) {}
+
+XServer::XServer(WindowManager window_manager, std::vector<std::string> server_options,
+                 const std::string& screen)
+    : window_manager_(window_manager) {
   if (!OnPath("Xvfb")) {
     ADD_FAILURE() << "Xvfb is missing: install the Debian package xvfb (scripts/install-deps test)";
     return;
   }
-  if (with_window_manager && !OnPath("openbox")) {
+  if (window_manager == WindowManager::kOpenbox && !OnPath("openbox")) {
     ADD_FAILURE() << "openbox is missing: install the Debian package openbox "
                      "(scripts/install-deps test)";
+    return;
+  }
+  if (window_manager == WindowManager::kI3 && !OnPath("i3")) {
+    ADD_FAILURE() << "i3 is missing: install the Debian package i3-wm (scripts/install-deps test)";
     return;
   }
   if (!StartXvfb(server_options, screen)) {
@@ -186,15 +197,36 @@ XServer::XServer(bool with_window_manager, std::vector<std::string> server_optio
   XSetErrorHandler(IgnoreErrors);
   width_ = DisplayWidth(display_, DefaultScreen(display_));
   height_ = DisplayHeight(display_, DefaultScreen(display_));
-  if (with_window_manager) StartWindowManager();
+  if (window_manager == WindowManager::kI3) {
+    std::string folder = (fs::temp_directory_path() / "lorvex-e2e-i3-XXXXXX").string();
+    if (mkdtemp(folder.data()) == nullptr) {
+      ADD_FAILURE() << "no folder for i3's configuration: " << std::strerror(errno);
+      return;
+    }
+    window_manager_folder_ = folder;
+    // Only the window manager: no bar, no programs of its own. The X
+    // server's own font for the titles: i3 reports a configuration without
+    // one as an error.
+    WriteFile(window_manager_folder_ / "config", "# i3 config file (v4)\nfont fixed\n");
+  }
+  if (window_manager != WindowManager::kNone) StartWindowManager();
 }
 
 void XServer::StartWindowManager() {
+  const bool i3 = window_manager_ == WindowManager::kI3;
+  const std::string tool = i3 ? "i3" : "openbox";
   const fs::path log =
-      fs::temp_directory_path() / ("lorvex-e2e-openbox" + name_.substr(1) + ".log");
-  window_manager_pid_ = Spawn({"openbox", "--sm-disable"}, {"DISPLAY=" + name_}, {}, log, log);
+      i3 ? window_manager_folder_ / "i3.log"
+         : fs::temp_directory_path() / ("lorvex-e2e-openbox" + name_.substr(1) + ".log");
+  const std::vector<std::string> command =
+      i3 ? std::vector<std::string>{"i3", "-c", (window_manager_folder_ / "config").string()}
+         : std::vector<std::string>{"openbox", "--sm-disable"};
+  // i3's socket and error log go into its folder, not the user's runtime folder.
+  std::vector<std::string> environment{"DISPLAY=" + name_};
+  if (i3) environment.push_back("XDG_RUNTIME_DIR=" + window_manager_folder_.string());
+  window_manager_pid_ = Spawn(command, environment, {}, log, log);
   if (!WaitFor([&] { return WindowManagerRunning(display_); }) || !WindowManagerManages(display_)) {
-    ADD_FAILURE() << "openbox did not start on " << name_ << ":\n"
+    ADD_FAILURE() << tool << " did not start on " << name_ << ":\n"
                   << ReadFile(log) << DescribeWindows(display_);
   }
 }
@@ -241,6 +273,8 @@ XServer::~XServer() {
   if (display_ != nullptr) XCloseDisplay(display_);
   Stop(window_manager_pid_);
   Stop(server_pid_);
+  std::error_code ignored;
+  if (!window_manager_folder_.empty()) fs::remove_all(window_manager_folder_, ignored);
 }
 
 void XServer::Kill() {

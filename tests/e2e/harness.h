@@ -75,14 +75,21 @@ struct ProgramUnderTest {
 // The Linux build, from the build tree.
 const ProgramUnderTest& X11Program();
 
+// The window manager an XServer runs: openbox stacks windows, i3 tiles them.
+enum class WindowManager { kNone, kOpenbox, kI3 };
+
 // An Xvfb server of 1024x768x24 (or `screen`) on a free display, optionally
-// with openbox. The constructor fails the test (with what to install) if a
-// tool is missing.
+// with a window manager (openbox unless said). The constructor fails the test
+// (with what to install) if a tool is missing.
 class XServer {
  public:
   // `server_options` go to Xvfb as they are, e.g. {"-extension", "MIT-SHM"}
   // for a server without shared memory.
   explicit XServer(bool with_window_manager = true, std::vector<std::string> server_options = {},
+                   const std::string& screen = "1024x768x24");
+  // i3 runs with a configuration of its own (no bar, no programs started),
+  // written into a folder of the server's that goes with it.
+  explicit XServer(WindowManager window_manager, std::vector<std::string> server_options = {},
                    const std::string& screen = "1024x768x24");
   ~XServer();
   XServer(const XServer&) = delete;
@@ -99,8 +106,8 @@ class XServer {
   bool Resize(int width, int height);
   // Ends the server (to test a lost connection).
   void Kill();
-  // A new openbox in place of the running one, which forgets every window
-  // it was framing.
+  // A new window manager in place of the running one, which forgets every
+  // window it was framing.
   void RestartWindowManager();
 
  private:
@@ -110,6 +117,8 @@ class XServer {
   std::string name_;
   Display* display_ = nullptr;
   int server_pid_ = -1;
+  WindowManager window_manager_ = WindowManager::kNone;
+  std::filesystem::path window_manager_folder_;  // i3's configuration and socket
   int window_manager_pid_ = -1;
   int width_ = 0, height_ = 0;
   bool output_off_ = false;  // Xvfb's one output no longer pins the size

@@ -288,15 +288,6 @@ TEST_P(LorvexTest, EscEndsTheProgramWithStatus0) {
 
 // ---- Zoom, view size and grid ---------------------------------------------------------
 
-// The client area laid out for `layout`: VIEW and its 7-pixel margins.
-bool WaitForClientSize(Display* display, Window window, Layout layout) {
-  const int side = layout.inner() + 4 + 14;
-  return WaitFor([&] {
-    const Rect r = WindowRect(display, window);
-    return r.width == side && r.height == side;
-  });
-}
-
 // Each key once: the window laid out again and the picture the new square,
 // block for block; the new values in the caption and, after Esc, in the file
 // with the rest of it kept.

@@ -17,6 +17,14 @@ std::string Hex(std::uint32_t colour) {
 
 }  // namespace
 
+bool WaitForClientSize(Display* display, Window window, Layout layout) {
+  const int side = layout.inner() + 4 + 14;
+  return WaitFor([&] {
+    const Rect r = WindowRect(display, window);
+    return r.width == side && r.height == side;
+  });
+}
+
 std::vector<std::uint32_t> Viewer::GrabPicture() const {
   return Grab(display_, window_, kPictureOrigin, kPictureOrigin, layout_.inner(), layout_.inner());
 }

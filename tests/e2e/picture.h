@@ -40,6 +40,10 @@ struct Layout {
 // VIEW's inner area starts 7 + 2 (its border) pixels into the client area.
 inline constexpr int kPictureOrigin = 9;
 
+// Waits until the client area is laid out for `layout`: VIEW and its 7-pixel
+// margins.
+bool WaitForClientSize(Display* display, Window window, Layout layout);
+
 class Viewer {
  public:
   Viewer(Display* display, Window window, Layout layout)

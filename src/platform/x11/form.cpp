@@ -35,6 +35,7 @@ void LayOutTop(const Form& form) {
   const long long height = PixelsFromPosition(form.ClientHeight());
   if (width > kMaxWindowSide || height > kMaxWindowSide) RaiseTooLarge("frmMain", width, height);
   if (native.top != 0 && !native.unloaded) {
+    SetFixedSize(native.top, Side(width), Side(height));
     XResizeWindow(X().display, native.top, Side(width), Side(height));
   }
 }

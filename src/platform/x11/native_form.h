@@ -57,6 +57,9 @@ void TakeOutlineOff();
 void ExposeView();
 // Sets the window properties a window manager reads (before mapping).
 void SetWindowManagerHints(Window window, const Form& form);
+// Tells the window manager the client area has this size and no other: set
+// before every resize, so that the resize is within the hints.
+void SetFixedSize(Window window, unsigned width, unsigned height);
 // The title: WM_NAME and _NET_WM_NAME (UTF-8).
 void SetCaption(Window window, const std::string& caption);
 // Asks for or sets the always-on-top state.

@@ -1,5 +1,6 @@
 // What the Windows window gets from its style, said to an X window manager:
-// caption, frame without minimize and maximize, icon, close, class, topmost.
+// caption, frame without minimize and maximize, its one size, icon, close,
+// class, topmost.
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <unistd.h>
@@ -59,10 +60,6 @@ void SetFrameHints(Window window, const Form& form) {
       kMwmDecorBorder | kMwmDecorResizeH | kMwmDecorTitle | kMwmDecorMenu, 0, 0};
   XChangeProperty(X().display, window, X().atoms.motif_wm_hints, X().atoms.motif_wm_hints, 32,
                   PropModeReplace, reinterpret_cast<const unsigned char*>(motif), 5);
-  // No position hint: the window manager places the window as it places new ones.
-  XSizeHints size{};
-  size.flags = 0;
-  XSetWMNormalHints(X().display, window, &size);
   XWMHints wm{};
   wm.flags = InputHint | StateHint;
   wm.input = True;
@@ -92,6 +89,19 @@ void SetWindowManagerHints(Window window, const Form& form) {
   XChangeProperty(d, window, atoms.net_wm_icon, XA_CARDINAL, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(kIcon),
                   static_cast<int>(sizeof kIcon / sizeof kIcon[0]));
+}
+
+void SetFixedSize(Window window, unsigned width, unsigned height) {
+  // Minimum and maximum both the client size: the window has this size and
+  // no other. A tiling window manager then floats it at that size instead of
+  // stretching it over the screen it shows; a stacking one offers no resize,
+  // which nothing inside would follow. No position hint: the window manager
+  // places the window as it places new ones.
+  XSizeHints size{};
+  size.flags = PMinSize | PMaxSize;
+  size.min_width = size.max_width = static_cast<int>(width);
+  size.min_height = size.max_height = static_cast<int>(height);
+  XSetWMNormalHints(X().display, window, &size);
 }
 
 void MakeTopmost(Window window, bool mapped) {
