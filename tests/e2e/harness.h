@@ -118,7 +118,7 @@ class XServer {
   Display* display_ = nullptr;
   int server_pid_ = -1;
   WindowManager window_manager_ = WindowManager::kNone;
-  std::filesystem::path window_manager_folder_;  // i3's configuration and socket
+  std::filesystem::path window_manager_folder_;  // i3's configuration, log and sockets
   int window_manager_pid_ = -1;
   int width_ = 0, height_ = 0;
   bool output_off_ = false;  // Xvfb's one output no longer pins the size

@@ -110,5 +110,39 @@ TEST(X11Only, UnderATilingWindowManagerTheWindowFloatsAtItsOwnSizeAboveTheOthers
   EXPECT_TRUE(WaitForClientSize(display, window, layout));
 }
 
+// i3 tells no frame extents; its frame (a title bar and borders) still
+// counts where a key would take the window beyond the monitor.
+TEST(X11Only, UnderATilingWindowManagerTheZoomStopsWhereTheWindowAndItsFrameWouldLeaveTheMonitor) {
+  XServer server(WindowManager::kI3);
+  ASSERT_TRUE(server.ok());
+  Display* display = server.display();
+  TestDirectory directory;
+  // 31 x 23 + 18 = 731 pixels and the frame fit in 768; 31 x 24 + 18 = 762 do
+  // not, with a title bar.
+  WriteFile(directory.app() / "Lorvex.ini",
+            Lines({"[System]", "IntervalTime=20", "ZoomRate=23", "ViewSize=16"}, "\n"));
+  RunningProgram running(X11Program(), directory, server.name());
+  const Window window = WaitForWindow(display, "Lorvex!");
+  ASSERT_NE(window, 0u) << running.Stderr();
+  ASSERT_TRUE(WaitForFocus(display, window));
+  const Layout layout{23, 16};
+  ASSERT_TRUE(WaitForClientSize(display, window, layout));
+  const Rect client = WindowRect(display, window);
+  const Window frame = TopLevel(display, window);
+  ASSERT_NE(frame, window) << "i3 put no frame around the window";
+  const Rect outer = WindowRect(display, frame);
+  ASSERT_GT(outer.height, client.height);
+  ASSERT_LE(outer.height, server.height());
+  ASSERT_GT(layout.inner() + 18 + layout.side() + outer.height - client.height, server.height())
+      << "the next zoom would fit: the case shows nothing";
+  TapKeys(display, {"equal"});
+  EXPECT_TRUE(Viewer(display, window, layout).WaitForTicks(5)) << "the outline moved";
+  EXPECT_TRUE(WaitForClientSize(display, window, layout))
+      << "client area " << WindowRect(display, window).height << " in a frame "
+      << WindowRect(display, frame).height << " high, on a screen " << server.height() << " high";
+  TapKeys(display, {"minus"});
+  EXPECT_TRUE(WaitForClientSize(display, window, Layout{22, 16}));
+}
+
 }  // namespace
 }  // namespace lorvex::e2e

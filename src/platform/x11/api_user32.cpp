@@ -160,8 +160,28 @@ Handle SetFocus(Handle hWnd) {
 namespace lorvex::x11 {
 namespace {
 
+// What the window the window manager reparented `window` into adds around
+// it (left, right, top, bottom); zeros where the root is its parent.
+void FrameAround(Window window, long (&extents)[4]) {
+  Display* d = X().display;
+  Window root = 0, frame = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  if (XQueryTree(d, window, &root, &frame, &children, &count) == 0) return;
+  if (children != nullptr) XFree(children);
+  XWindowAttributes outer{}, inner{};
+  if (frame == root || frame == 0 || XGetWindowAttributes(d, frame, &outer) == 0 ||
+      XGetWindowAttributes(d, window, &inner) == 0) {
+    return;
+  }
+  const int x = inner.x + inner.border_width, y = inner.y + inner.border_width;
+  const long sides[4] = {x, outer.width - x - inner.width, y, outer.height - y - inner.height};
+  for (int i = 0; i < 4; ++i) extents[i] = std::max(sides[i], 0L) + outer.border_width;
+}
+
 // The frame the window manager put around the window (_NET_FRAME_EXTENTS:
-// left, right, top, bottom); zeros where it tells none.
+// left, right, top, bottom), else the window it reparented it into (i3
+// tells no extents); zeros where there is no frame.
 void FrameExtents(Window window, long (&extents)[4]) {
   for (long& e : extents) e = 0;
   Display* d = X().display;
@@ -170,13 +190,16 @@ void FrameExtents(Window window, long (&extents)[4]) {
   int format = 0;
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
+  bool told = false;
   if (XGetWindowProperty(d, window, property, 0, 4, False, XA_CARDINAL, &type, &format, &count,
                          &after, &data) == Success &&
       data != nullptr && format == 32 && count == 4) {
     const auto* values = reinterpret_cast<const long*>(data);
     for (int i = 0; i < 4; ++i) extents[i] = values[i] < 0 ? 0 : values[i];
+    told = true;
   }
   if (data != nullptr) XFree(data);
+  if (!told) FrameAround(window, extents);
 }
 
 bool IsOurTop(api::Handle hWnd) {
