@@ -394,6 +394,15 @@ TEST_F(LargePicture, GoesToEveryReaderInPieces) {
   EXPECT_TRUE(again->bytes == png) << again->bytes.size() << " bytes of " << png.size();
   ASSERT_TRUE(viewer().WaitForTicks(3));
   EXPECT_EQ(lorvex_->Stderr(), "");
+  // A request that names Lorvex's own window as the requestor gets no
+  // transfer there, and the window keeps the keys.
+  Display* d = display();
+  XConvertSelection(d, XInternAtom(d, "CLIPBOARD", False), XInternAtom(d, "image/png", False),
+                    XInternAtom(d, "_LORVEX_TEST_TAKEN", False), window_, CurrentTime);
+  XSync(d, False);
+  ASSERT_TRUE(ReadSelection(server_.name(), "CLIPBOARD", "TARGETS").has_value());
+  TapKeys(d, {"p"});
+  EXPECT_TRUE(CaptionStarts("Lorvex! copied "));
 }
 
 std::size_t Count(const std::string& text, const std::string& part) {

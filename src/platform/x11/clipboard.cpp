@@ -4,7 +4,10 @@
 #include "platform/api.h"
 
 #include <X11/Xatom.h>
+#include <X11/Xlibint.h>  // the connection's resource ids, to know our own windows
 #include <poll.h>
+#undef min
+#undef max
 
 #include <algorithm>
 #include <chrono>
@@ -154,12 +157,21 @@ std::vector<Transfer>::iterator FindTransfer(Window requestor, Atom property) {
   });
 }
 
+// Whether the window is the root or one of ours: our event masks there serve
+// other ends, and a transfer's would replace them.
+bool OwnOrRoot(Window window) {
+  Display* d = X().display;
+  return window == X().root || (window & ~d->resource_mask) == d->resource_base;
+}
+
 // Announces the value's size with INCR; the pieces follow the deletions. A
-// requestor's window that goes ends its transfers.
-void BeginTransfer(Window requestor, Atom property, Atom type,
+// requestor's window that goes ends its transfers. False for a requestor
+// that cannot take one.
+bool BeginTransfer(Window requestor, Atom property, Atom type,
                    std::shared_ptr<const std::string> bytes) {
   Selections& s = selections;
   Display* d = X().display;
+  if (OwnOrRoot(requestor)) return false;
   const auto old = FindTransfer(requestor, property);
   if (old != s.transfers.end()) s.transfers.erase(old);
   if (!Watched(requestor)) XSelectInput(d, requestor, PropertyChangeMask | StructureNotifyMask);
@@ -168,17 +180,19 @@ void BeginTransfer(Window requestor, Atom property, Atom type,
   XChangeProperty(d, requestor, property, s.incr, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(&size), 1);
   s.transfers.push_back(Transfer{requestor, property, type, std::move(bytes)});
+  return true;
 }
 
-// A value that fits one request goes whole; a larger one by INCR.
-void Put(Window requestor, Atom property, Atom type, const std::string& bytes) {
+// A value that fits one request goes whole; a larger one by INCR. False
+// when it cannot go.
+bool Put(Window requestor, Atom property, Atom type, const std::string& bytes) {
   if (bytes.size() <= LargestWhole()) {
     PutBytes(requestor, property, type, bytes.data(), bytes.size());
-    return;
+    return true;
   }
   const std::shared_ptr<const std::string>& png = selections.png;
-  BeginTransfer(requestor, property, type,
-                &bytes == png.get() ? png : std::make_shared<const std::string>(bytes));
+  return BeginTransfer(requestor, property, type,
+                       &bytes == png.get() ? png : std::make_shared<const std::string>(bytes));
 }
 
 // The requestor deleted the property: the next piece, or the empty one.
@@ -211,8 +225,7 @@ bool Convert(Window requestor, Atom target, Atom property) {
   }
   if (!s.png->empty()) {
     if (target != s.image_png) return false;
-    Put(requestor, property, s.image_png, *s.png);
-    return true;
+    return Put(requestor, property, s.image_png, *s.png);
   }
   if (target == s.timestamp) {
     const long time = static_cast<long>(s.owned_at);
@@ -221,19 +234,16 @@ bool Convert(Window requestor, Atom target, Atom property) {
     return true;
   }
   if (target == utf8_string) {
-    Put(requestor, property, utf8_string, s.utf8);
-    return true;
+    return Put(requestor, property, utf8_string, s.utf8);
   }
   // STRING is ISO 8859-1; TEXT lets the owner choose, and STRING is the
   // type every reader of TEXT takes.
   if (target == XA_STRING || target == s.text) {
     if (s.latin1.empty() && !s.utf8.empty()) {
       if (target == XA_STRING) return false;
-      Put(requestor, property, utf8_string, s.utf8);
-      return true;
+      return Put(requestor, property, utf8_string, s.utf8);
     }
-    Put(requestor, property, XA_STRING, s.latin1);
-    return true;
+    return Put(requestor, property, XA_STRING, s.latin1);
   }
   return false;
 }
