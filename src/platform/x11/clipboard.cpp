@@ -131,7 +131,7 @@ std::size_t LargestWhole() {
 
 // A piece of an INCR transfer: small enough that many readers at once cost
 // the server little.
-std::size_t PieceSize() { return std::min<std::size_t>(LargestWhole(), 256 * 1024); }
+std::size_t PieceSize() { return std::min<std::size_t>(LargestWhole(), std::size_t{256} * 1024); }
 
 void PutBytes(Window requestor, Atom property, Atom type, const char* bytes, std::size_t size) {
   XChangeProperty(X().display, requestor, property, type, 8, PropModeReplace,
@@ -347,11 +347,14 @@ void HandClipboardOver() {
   const auto give_up = Clock::now() + std::chrono::seconds(5);
   for (auto now = Clock::now(); now < give_up; now = Clock::now()) {
     if (XEventsQueued(d, QueuedAlready) == 0) {
+      // The flush sends the answers, and may read what has come meanwhile.
       XFlush(d);
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(give_up - now);
-      pollfd connection{ConnectionNumber(d), POLLIN, 0};
-      poll(&connection, 1, static_cast<int>(left.count()) + 1);
-      XEventsQueued(d, QueuedAfterReading);
+      if (XEventsQueued(d, QueuedAlready) == 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(give_up - now);
+        pollfd connection{ConnectionNumber(d), POLLIN, 0};
+        poll(&connection, 1, static_cast<int>(left.count()) + 1);
+        XEventsQueued(d, QueuedAfterReading);
+      }
       continue;
     }
     XEvent event;
