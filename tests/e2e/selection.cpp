@@ -234,31 +234,29 @@ void FloodingClipboardManager::Run(Display* display) {
   XSetSelectionOwner(display, manager, window, CurrentTime);
   XSync(display, False);
   ready_ = XGetSelectionOwner(display, manager) == window;
+  bool flooding = false;
   while (!stop_) {
-    if (flooding_) {
-      for (int i = 0; i < 200; ++i) {
-        XConvertSelection(display, clipboard, targets, property, window, CurrentTime);
-      }
-      XFlush(display);
-      // The answers are dropped unread, as many as have come.
-      for (int queued = XEventsQueued(display, QueuedAfterReading); queued > 0; --queued) {
-        XEvent event;
-        XNextEvent(display, &event);
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!flooding) {
+      flooding = XGetSelectionOwner(display, clipboard) != None;
+      if (!flooding) std::this_thread::sleep_for(std::chrono::milliseconds(20));
       continue;
     }
-    if (XPending(display) == 0) {
-      pollfd connection{ConnectionNumber(display), POLLIN, 0};
-      poll(&connection, 1, 20);
-      continue;
+    for (int i = 0; i < 200; ++i) {
+      XConvertSelection(display, clipboard, targets, property, window, CurrentTime);
     }
-    XEvent event;
-    XNextEvent(display, &event);
-    if (event.type == SelectionRequest && event.xselectionrequest.selection == manager &&
-        event.xselectionrequest.target == save_targets) {
-      flooding_ = true;
+    XFlush(display);
+    requests_ += 200;
+    // The answers are dropped unread, as many as have come; the request to
+    // save is noted and never answered.
+    for (int queued = XEventsQueued(display, QueuedAfterReading); queued > 0; --queued) {
+      XEvent event;
+      XNextEvent(display, &event);
+      if (event.type == SelectionRequest && event.xselectionrequest.selection == manager &&
+          event.xselectionrequest.target == save_targets) {
+        asked_ = true;
+      }
     }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   XCloseDisplay(display);
 }

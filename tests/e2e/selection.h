@@ -63,8 +63,8 @@ class ClipboardManager {
   std::thread thread_;
 };
 
-// Takes CLIPBOARD_MANAGER and never answers SAVE_TARGETS: from the moment it
-// is asked, it asks the CLIPBOARD's owner for TARGETS 200 times a
+// Takes CLIPBOARD_MANAGER and never answers SAVE_TARGETS. From the moment
+// the CLIPBOARD has an owner it asks that owner for TARGETS 200 times a
 // millisecond, and drops the answers unread.
 class FloodingClipboardManager {
  public:
@@ -73,14 +73,18 @@ class FloodingClipboardManager {
   FloodingClipboardManager(const FloodingClipboardManager&) = delete;
   FloodingClipboardManager& operator=(const FloodingClipboardManager&) = delete;
   bool ready() const { return ready_; }
-  bool flooding() const { return flooding_; }
+  // The requests sent so far.
+  long requests() const { return requests_; }
+  // Whether it has been asked to save the CLIPBOARD (SAVE_TARGETS).
+  bool asked() const { return asked_; }
 
  private:
   void Run(Display* display);
 
   std::atomic<bool> stop_{false};
   std::atomic<bool> ready_{false};
-  std::atomic<bool> flooding_{false};
+  std::atomic<long> requests_{0};
+  std::atomic<bool> asked_{false};
   std::thread thread_;
 };
 

@@ -153,24 +153,33 @@ long ResidentKiB(int pid) {
   return at == std::string::npos ? 0 : std::stol(status.substr(at + 6));
 }
 
-// A manager that never answers and floods Lorvex with requests from the
-// moment it is asked does not keep Lorvex running: it ends while the flood
-// goes on, and its memory does not grow with the flood meanwhile.
+// A manager that floods Lorvex with requests while it runs and never answers
+// at its end does not keep it running: Lorvex ends while the flood goes on,
+// and its memory does not grow with the flood, neither while it runs nor at
+// its end.
 TEST_F(Clipboard, AFloodingClipboardManagerDoesNotHoldTheEnd) {
   FloodingClipboardManager manager(server_.name());
   ASSERT_TRUE(manager.ready()) << "the stand-in did not get CLIPBOARD_MANAGER";
   ASSERT_TRUE(Start());
   ASSERT_TRUE(Copy({"c"}, Hex(kPoint)));
-  TapKeys(display(), {"Escape"});
-  ASSERT_TRUE(WaitFor([&] { return manager.flooding(); })) << "Lorvex did not ask the manager";
   const long at_start = ResidentKiB(lorvex_->pid());
   long most = at_start;
-  WaitFor([&] {
-    most = std::max(most, ResidentKiB(lorvex_->pid()));
-    return !lorvex_->running();
-  });
-  EXPECT_EQ(lorvex_->WaitForExit(std::chrono::milliseconds(0)), 0)
-      << "Lorvex still runs while the manager floods it";
+  auto most_until = [&](const std::function<bool()>& done) {
+    return WaitFor([&] {
+      most = std::max(most, ResidentKiB(lorvex_->pid()));
+      return done();
+    });
+  };
+  const long flooded = manager.requests() + 200000;
+  ASSERT_TRUE(most_until([&] { return manager.requests() >= flooded; })) << "no flood";
+  TapKeys(display(), {"Escape"});
+  const bool asked = most_until([&] { return manager.asked(); });
+  EXPECT_TRUE(asked) << "Lorvex did not ask the manager: Esc was not read";
+  if (asked) {
+    EXPECT_TRUE(most_until([&] { return !lorvex_->running(); }))
+        << "Lorvex still runs while the manager floods it";
+    EXPECT_EQ(lorvex_->WaitForExit(std::chrono::milliseconds(0)), 0);
+  }
   // Growth in step with the flood is hundreds of megabytes in seconds.
   EXPECT_LT(most - at_start, 64 * 1024) << "from " << at_start << " KiB to " << most << " KiB";
 }
