@@ -131,7 +131,7 @@ std::size_t LargestWhole() {
 
 // A piece of an INCR transfer: small enough that many readers at once cost
 // the server little.
-std::size_t PieceSize() { return std::min<std::size_t>(LargestWhole(), std::size_t{256} * 1024); }
+std::size_t PieceSize() { return std::min<std::size_t>(LargestWhole(), std::size_t{1} << 20); }
 
 void PutBytes(Window requestor, Atom property, Atom type, const char* bytes, std::size_t size) {
   XChangeProperty(X().display, requestor, property, type, 8, PropModeReplace,
