@@ -666,7 +666,9 @@ std::uint32_t PatternAt(int x, int y) {
   return (red << 16) | (green << 8) | blue;
 }
 
-void PaintRootPattern(Display* display) {
+void PaintRootPattern(Display* display) { PaintRoot(display, PatternAt); }
+
+void PaintRoot(Display* display, const std::function<std::uint32_t(int, int)>& colour_at) {
   const int screen = DefaultScreen(display);
   const Window root = RootWindow(display, screen);
   const int width = DisplayWidth(display, screen);
@@ -677,7 +679,7 @@ void PaintRootPattern(Display* display) {
   image->data = static_cast<char*>(std::malloc(static_cast<std::size_t>(image->bytes_per_line) *
                                                static_cast<std::size_t>(height)));
   for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) XPutPixel(image, x, y, PatternAt(x, y));
+    for (int x = 0; x < width; ++x) XPutPixel(image, x, y, colour_at(x, y));
   }
   const Pixmap pixmap =
       XCreatePixmap(display, root, static_cast<unsigned>(width), static_cast<unsigned>(height),

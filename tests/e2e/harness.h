@@ -188,6 +188,7 @@ class RunningProgram {
   void Pause();
   void Resume();
   std::string Stderr() const;
+  int pid() const { return pid_; }
 
  private:
   int pid_ = -1;
@@ -239,6 +240,8 @@ std::vector<std::uint32_t> Grab(Display* display, Window window, int x, int y, i
 std::uint32_t PatternAt(int x, int y);
 // Makes the pattern the root window's background.
 void PaintRootPattern(Display* display);
+// Makes the colours `colour_at` gives (0xRRGGBB) the root window's background.
+void PaintRoot(Display* display, const std::function<std::uint32_t(int, int)>& colour_at);
 
 // ---- Driving the pointer and the keyboard -----------------------------------
 

@@ -1,6 +1,7 @@
 // Other X clients of the clipboard for the end-to-end tests: a reader of a
-// selection on a connection of its own, and a clipboard manager stand-in
-// that keeps the CLIPBOARD's text when its owner hands it over (SAVE_TARGETS).
+// selection on a connection of its own (whole or in pieces, INCR), and
+// clipboard manager stand-ins: one that keeps the CLIPBOARD's text when its
+// owner hands it over (SAVE_TARGETS), one that never answers and floods.
 #pragma once
 
 // clang-format off
@@ -11,6 +12,7 @@
 #include <X11/Xlib.h>
 
 #include <atomic>
+#include <chrono>
 #include <optional>
 #include <string>
 #include <thread>
@@ -21,13 +23,23 @@ namespace lorvex::e2e {
 struct SelectionValue {
   std::string type;  // the property's type, e.g. "UTF8_STRING"
   std::string bytes;
+  bool in_pieces = false;  // it came by INCR
+};
+
+// How a reader takes a value that comes in pieces.
+struct Reading {
+  std::chrono::milliseconds pause{0};  // before it takes each piece
+  // Pieces it takes before its connection closes mid-transfer; -1: never.
+  int vanish_after = -1;
 };
 
 // Asks the selection's owner for `target` from a connection of its own to
-// `display_name`; nothing when the conversion is refused or there is no owner.
+// `display_name`, and takes the value whole or piece by piece as the owner
+// sends it; nothing when the conversion is refused, there is no owner, the
+// property named in the answer does not exist, or the reader vanished.
 std::optional<SelectionValue> ReadSelection(const std::string& display_name,
-                                            const std::string& selection,
-                                            const std::string& target);
+                                            const std::string& selection, const std::string& target,
+                                            Reading how = {});
 // The atom names of the TARGETS the owner offers.
 std::vector<std::string> SelectionTargets(const std::string& display_name,
                                           const std::string& selection);
@@ -48,6 +60,31 @@ class ClipboardManager {
   std::atomic<bool> stop_{false};
   std::atomic<bool> ready_{false};
   std::atomic<int> saves_{0};
+  std::thread thread_;
+};
+
+// Takes CLIPBOARD_MANAGER and never answers SAVE_TARGETS. From the moment
+// the CLIPBOARD has an owner it asks that owner for TARGETS 200 times a
+// millisecond, and drops the answers unread.
+class FloodingClipboardManager {
+ public:
+  explicit FloodingClipboardManager(const std::string& display_name);
+  ~FloodingClipboardManager();
+  FloodingClipboardManager(const FloodingClipboardManager&) = delete;
+  FloodingClipboardManager& operator=(const FloodingClipboardManager&) = delete;
+  bool ready() const { return ready_; }
+  // The requests sent so far.
+  long requests() const { return requests_; }
+  // Whether it has been asked to save the CLIPBOARD (SAVE_TARGETS).
+  bool asked() const { return asked_; }
+
+ private:
+  void Run(Display* display);
+
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> ready_{false};
+  std::atomic<long> requests_{0};
+  std::atomic<bool> asked_{false};
   std::thread thread_;
 };
 

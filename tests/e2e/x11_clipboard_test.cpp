@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <memory>
 #include <set>
 #include <string>
@@ -32,11 +34,20 @@ std::string Hex(Point p) {
 
 class Clipboard : public ::testing::Test {
  protected:
+  Clipboard() = default;
+  // A server started with `options`, a desktop of `colour_at`, and a view
+  // of `layout`.
+  Clipboard(const std::vector<std::string>& options, const std::string& screen,
+            std::function<std::uint32_t(int, int)> colour_at, Layout layout)
+      : server_(true, options, screen), colour_at_(std::move(colour_at)), layout_(layout) {}
+
   bool Start(const std::vector<std::string>& environment = {}) {
     if (!server_.ok()) return false;
-    PaintRootPattern(display());
+    PaintRoot(display(), colour_at_);
     WriteFile(directory_.app() / "Lorvex.ini",
-              Lines({"[System]", "IntervalTime=20", "ZoomRate=4", "ViewSize=8"}, "\n"));
+              Lines({"[System]", "IntervalTime=20", "ZoomRate=" + std::to_string(layout_.zoom),
+                     "ViewSize=" + std::to_string(layout_.view_size)},
+                    "\n"));
     lorvex_ =
         std::make_unique<RunningProgram>(X11Program(), directory_, server_.name(), environment);
     window_ = WaitForWindow(display(), "Lorvex!");
@@ -45,7 +56,7 @@ class Clipboard : public ::testing::Test {
            viewer().MovePointerAndSettle(kPoint);
   }
   Display* display() const { return server_.display(); }
-  Viewer viewer() const { return Viewer(display(), window_, Layout{4, 8}); }
+  Viewer viewer() const { return Viewer(display(), window_, layout_); }
   // Taps the keys and waits for the caption that tells of the copy.
   bool Copy(const std::vector<std::string>& keys, const std::string& text) {
     TapKeys(display(), keys);
@@ -76,6 +87,8 @@ class Clipboard : public ::testing::Test {
 
   static constexpr Point kPoint{700, 550};
   XServer server_;
+  std::function<std::uint32_t(int, int)> colour_at_ = PatternAt;
+  Layout layout_{4, 8};
   TestDirectory directory_;
   std::unique_ptr<RunningProgram> lorvex_;
   Window window_ = 0;
@@ -131,6 +144,44 @@ TEST_F(Clipboard, ACopyOutlivesTheProgramWhereAClipboardManagerRuns) {
   const auto value = ReadSelection(server_.name(), "CLIPBOARD", "UTF8_STRING");
   ASSERT_TRUE(value.has_value()) << "nobody holds the clipboard";
   EXPECT_EQ(value->bytes, Hex(kPoint));
+}
+
+// The resident memory of a running process in KiB; 0 once it has ended.
+long ResidentKiB(int pid) {
+  const std::string status = ReadFile("/proc/" + std::to_string(pid) + "/status");
+  const std::size_t at = status.find("VmRSS:");
+  return at == std::string::npos ? 0 : std::stol(status.substr(at + 6));
+}
+
+// A manager that floods Lorvex with requests while it runs and never answers
+// at its end does not keep it running: Lorvex ends while the flood goes on,
+// and its memory does not grow with the flood, neither while it runs nor at
+// its end.
+TEST_F(Clipboard, AFloodingClipboardManagerDoesNotHoldTheEnd) {
+  FloodingClipboardManager manager(server_.name());
+  ASSERT_TRUE(manager.ready()) << "the stand-in did not get CLIPBOARD_MANAGER";
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Copy({"c"}, Hex(kPoint)));
+  const long at_start = ResidentKiB(lorvex_->pid());
+  long most = at_start;
+  auto most_until = [&](const std::function<bool()>& done) {
+    return WaitFor([&] {
+      most = std::max(most, ResidentKiB(lorvex_->pid()));
+      return done();
+    });
+  };
+  const long flooded = manager.requests() + 200000;
+  ASSERT_TRUE(most_until([&] { return manager.requests() >= flooded; })) << "no flood";
+  TapKeys(display(), {"Escape"});
+  const bool asked = most_until([&] { return manager.asked(); });
+  EXPECT_TRUE(asked) << "Lorvex did not ask the manager: Esc was not read";
+  if (asked) {
+    EXPECT_TRUE(most_until([&] { return !lorvex_->running(); }))
+        << "Lorvex still runs while the manager floods it";
+    EXPECT_EQ(lorvex_->WaitForExit(std::chrono::milliseconds(0)), 0);
+  }
+  // Growth in step with the flood is hundreds of megabytes in seconds.
+  EXPECT_LT(most - at_start, 64 * 1024) << "from " << at_start << " KiB to " << most << " KiB";
 }
 
 // Without a manager the text goes with the program, and it ends at once.
@@ -189,6 +240,7 @@ TEST_F(Clipboard, KeysActByTheirPlaceOnALayoutWithoutLatinLetters) {
 
 class Snapshot : public Clipboard {
  protected:
+  using Clipboard::Clipboard;
   std::filesystem::path Home() const { return directory_.config().parent_path() / "home"; }
   std::filesystem::path Pictures() const { return Home() / "Pictures"; }
   std::vector<std::filesystem::path> Files() const {
@@ -274,6 +326,92 @@ TEST_F(Snapshot, AFolderThatTakesNoFileCostsOnlyTheFile) {
   EXPECT_EQ(DecodePng(image->bytes).width, (Layout{4, 8}.inner()));
   ASSERT_TRUE(viewer().WaitForTicks(3));
   EXPECT_TRUE(lorvex_->running());
+}
+
+// A desktop of colours that look random, so that a picture of it hardly
+// compresses.
+std::uint32_t Noise(int x, int y) {
+  std::uint32_t h =
+      static_cast<std::uint32_t>(x) * 0x9E3779B1u + static_cast<std::uint32_t>(y) * 0x85EBCA77u;
+  h ^= h >> 16;
+  h *= 0x85EBCA6Bu;
+  h ^= h >> 13;
+  h *= 0xC2B2AE35u;
+  h ^= h >> 16;
+  return h & 0xFFFFFF;
+}
+
+// A server whose largest request is 4 MiB (Xvfb's least), and a view of noise
+// whose PNG is larger: the pointer on the side of the wide screen that the
+// window leaves free, so that the view shows only noise.
+class LargePicture : public Snapshot {
+ protected:
+  LargePicture() : Snapshot({"-maxbigreqsize", "1"}, "4400x1500x24", Noise, Layout{1, 700}) {}
+  bool PointAwayFromTheWindow() {
+    const Rect window = WindowRect(display(), window_);
+    const bool left_free = window.x > 1500;
+    return viewer().MovePointerAndSettle({left_free ? 740 : 3660, 750});
+  }
+};
+
+// A picture larger than the server's largest request goes by INCR to every
+// reader: several at once, one that takes its time over each piece, and
+// ones that vanish before or during the transfer, which costs the others
+// nothing and Lorvex no report.
+TEST_F(LargePicture, GoesToEveryReaderInPieces) {
+  std::filesystem::create_directories(Pictures());
+  ASSERT_TRUE(Start({"HOME=" + Home().string()}));
+  ASSERT_TRUE(PointAwayFromTheWindow());
+  TapKeys(display(), {"s"});
+  ASSERT_TRUE(CaptionStarts("Lorvex! saved "));
+  EXPECT_EQ(WindowTitle(display(), window_).find("not copied"), std::string::npos);
+  const std::vector<std::filesystem::path> files = Files();
+  ASSERT_EQ(files.size(), 1u);
+  const std::string png = ReadFile(files[0]);
+  ASSERT_GT(png.size(), 4u << 20) << "the picture fits one request";
+  using std::chrono::milliseconds;
+  const struct {
+    const char* name;
+    Reading how;
+    bool whole;
+  } kReaders[] = {
+      {"quick", {}, true},
+      {"quick", {}, true},
+      {"quick", {}, true},
+      {"slow", {milliseconds(100)}, true},
+      {"vanishing at the first piece", {milliseconds(0), 0}, false},
+      {"vanishing midway", {milliseconds(0), 3}, false},
+  };
+  std::vector<std::future<std::optional<SelectionValue>>> reads;
+  for (const auto& reader : kReaders) {
+    reads.push_back(std::async(std::launch::async, [&] {
+      return ReadSelection(server_.name(), "CLIPBOARD", "image/png", reader.how);
+    }));
+  }
+  for (std::size_t i = 0; i < reads.size(); ++i) {
+    SCOPED_TRACE(kReaders[i].name);
+    const std::optional<SelectionValue> value = reads[i].get();
+    if (!kReaders[i].whole) continue;
+    ASSERT_TRUE(value.has_value()) << "refused, or a property that does not exist";
+    EXPECT_TRUE(value->in_pieces);
+    EXPECT_EQ(value->type, "image/png");
+    EXPECT_TRUE(value->bytes == png) << value->bytes.size() << " bytes of " << png.size();
+  }
+  // Still served, in full, after them all.
+  const auto again = ReadSelection(server_.name(), "CLIPBOARD", "image/png");
+  ASSERT_TRUE(again.has_value());
+  EXPECT_TRUE(again->bytes == png) << again->bytes.size() << " bytes of " << png.size();
+  ASSERT_TRUE(viewer().WaitForTicks(3));
+  EXPECT_EQ(lorvex_->Stderr(), "");
+  // A request that names Lorvex's own window as the requestor gets no
+  // transfer there, and the window keeps the keys.
+  Display* d = display();
+  XConvertSelection(d, XInternAtom(d, "CLIPBOARD", False), XInternAtom(d, "image/png", False),
+                    XInternAtom(d, "_LORVEX_TEST_TAKEN", False), window_, CurrentTime);
+  XSync(d, False);
+  ASSERT_TRUE(ReadSelection(server_.name(), "CLIPBOARD", "TARGETS").has_value());
+  TapKeys(d, {"p"});
+  EXPECT_TRUE(CaptionStarts("Lorvex! copied "));
 }
 
 std::size_t Count(const std::string& text, const std::string& part) {

@@ -163,6 +163,12 @@ unsigned Channel(unsigned long pixel, unsigned long mask) {
 }
 
 }  // namespace
+
+void FreeImages() {
+  capture.image.Destroy();
+  Native().picture.Destroy();
+}
+
 }  // namespace lorvex::x11
 
 namespace lorvex::api {

@@ -10,6 +10,7 @@
 #include "platform/command_line.h"
 #include "platform/x11/clipboard.h"
 #include "platform/x11/connection.h"
+#include "platform/x11/native_form.h"
 
 namespace {
 
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
   XkbSetDetectableAutoRepeat(lorvex::x11::X().display, True, &supported);
   const int status = lorvex::RunStartUpObject();
   WaitForButtonsUp();
+  lorvex::x11::FreeImages();
   // A copied text outlives the program where a clipboard manager keeps it.
   lorvex::x11::HandClipboardOver();
   lorvex::x11::SummariseProtocolErrors();

@@ -82,8 +82,12 @@ void Dispatch(XEvent& event) {
     case SelectionClear:
       SelectionCleared(event.xselectionclear);
       break;
+    case PropertyNotify:
+      TransferEvent(event);
+      break;
     case DestroyNotify:
       if (event.xdestroywindow.window == n.top) n.unloaded = true;
+      TransferEvent(event);
       break;
     default:
       break;

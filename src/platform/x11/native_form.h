@@ -69,6 +69,11 @@ bool WindowManagerRuns();
 // Gives the window the keyboard focus if no window manager will.
 void TakeFocusWithoutWindowManager(Window window);
 void UnloadNative();
+// Lets go of the screen's capture and VIEW's image once the form is gone.
+// Each makes a round trip, which must come before the clipboard is handed
+// over: from then on a peer may flood the connection, and a round trip reads
+// everything queued before its reply.
+void FreeImages();
 // Starts the timer's period afresh (its interval or state changed).
 void RestartTimer(const Timer& timer);
 
