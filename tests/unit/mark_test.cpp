@@ -53,11 +53,11 @@ const ToggleCase kToggleCases[] = {
     {"MMarksThePointersPixel", {{{300, 200}, {VK_M}}}, true, {300, 200}},
     {"MElsewhereMovesTheMark", {{{300, 200}, {VK_M}}, {{305, 190}, {VK_M}}}, true, {305, 190}},
     {"MOnTheMarkTakesItAway",
-     {{{300, 200}, {VK_M}}, {{305, 190}}, {{300, 200}, {VK_M}}},
+     {{{300, 200}, {VK_M}}, {{305, 190}, {}}, {{300, 200}, {VK_M}}},
      false,
      {}},
     {"HeldWithoutRepeatActsOnce",
-     {{{300, 200}, {VK_M}}, {{300, 200}}, {{300, 200}}},
+     {{{300, 200}, {VK_M}}, {{300, 200}, {}}, {{300, 200}, {}}},
      true,
      {300, 200}},
     {"ARepeatActsAgain", {{{300, 200}, {VK_M}}, {{300, 200}, {VK_M}}}, false, {}},
@@ -281,8 +281,9 @@ TEST_F(RegionTest, ARectangleBeyondTheDesktopIsCutToIt) {
   EXPECT_EQ(file.height, 6);
   EXPECT_EQ(DifferenceFromDesktop(file, 1000, 700), "");
   EXPECT_EQ(Caption(), "Lorvex! saved region 5 x 6 as " + Files()[0].string());
-  // The caption still measures the mark where it was.
-  TickAt({1000, 705});
+  // Once the note has had its turn, the caption still measures from the
+  // mark where it was.
+  for (int i = 0; i < 15; ++i) TickAt({1000, 705});
   EXPECT_EQ(Caption(), "Lorvex!  -10, 5  11 x 6");
 }
 
