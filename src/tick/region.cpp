@@ -46,7 +46,12 @@ void SaveRegion(frmMain& form, api::POINTAPI point) {
   const long long width = right - left;
   const long long height = bottom - top;
   const std::string size = NumberToText(width) + " x " + NumberToText(height);
-  if (!PictureFits(width, height, backend::PictureRoomOf())) {
+  // The rule's own largest picture and the machine's memory: the region is
+  // held and encoded here, never shown in a window's buffer (which may be
+  // smaller, as Wayland's is).
+  PictureRoom room = backend::PictureRoomOf();
+  room.most_bytes = kMostPictureBytes;
+  if (!PictureFits(width, height, room)) {
     Refuse(form, size + " pixels is more than a picture may hold");
     return;
   }

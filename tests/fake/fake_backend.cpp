@@ -366,7 +366,7 @@ void PictureBoxCls(PictureBox& view) {
 void PictureBoxRefresh(PictureBox&) { Record("Refresh"); }
 
 // The memory is left unknown: a test's answer does not hang on the machine's.
-PictureRoom PictureRoomOf() { return PictureRoom{}; }
+PictureRoom PictureRoomOf() { return PictureRoom{state().picture_bytes, 0}; }
 
 [[noreturn]] void ReportErrorAndEnd(const RuntimeError& error) {
   Record("ReportError");

@@ -287,6 +287,19 @@ TEST_F(RegionTest, ARectangleBeyondTheDesktopIsCutToIt) {
   EXPECT_EQ(Caption(), "Lorvex!  -10, 5  11 x 6");
 }
 
+// The region is no window's picture: a backend whose window takes less
+// (Wayland's buffers) still saves a region larger than that.
+TEST_F(RegionTest, ARegionLargerThanTheWindowsPictureIsStillSaved) {
+  Load();
+  fake::state().picture_bytes = 1024 * 1024;
+  TickAt({0, 0}, {VK_M});
+  TickAt({599, 499}, {VK_S});
+  const Decoded file = Saved();
+  EXPECT_EQ(file.width, 600);
+  EXPECT_EQ(file.height, 500);
+  EXPECT_EQ(DifferenceFromDesktop(file, 0, 0), "");
+}
+
 TEST_F(RegionTest, ARectangleLargerThanAPictureMayBeIsRefusedAndNothingWritten) {
   fake::state().virtual_width = 40000;
   Load();
