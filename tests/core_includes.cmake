@@ -9,7 +9,7 @@ set(allowed_std
 set(core_headers platform/runtime.h platform/api.h platform/toolkit.h platform/backend.h
   platform/ini.h platform/files.h platform/places.h platform/command_line.h
   platform/report_text.h platform/stretch.h platform/system_colours.h platform/utf16.h
-  platform/picture_rule.h platform/png.h tick/view_keys.h
+  platform/picture_rule.h platform/png.h tick/view_keys.h tick/mark.h
   window/frmMain.h tick/precision.h tick/precision_parts.h)
 # platform/ only at its top level: posix/, x11/ and win32/ are the OS-facing parts.
 file(GLOB_RECURSE sources ${SRC}/window/* ${SRC}/tick/* ${SRC}/settings/*)
