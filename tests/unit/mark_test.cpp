@@ -12,6 +12,7 @@
 
 #include "form_fixture.h"
 #include "platform/api.h"
+#include "tick/view_keys.h"
 
 namespace lorvex::testing {
 namespace {
@@ -114,6 +115,17 @@ TEST_F(MarkTest, WCopiesTheSizeAndTheCaptionTellsTheCopyInItsTurn) {
   EXPECT_EQ(fake::state().clipboard, u"312, 197") << "P still copies the position";
   for (int i = 0; i < 15; ++i) TickAt({312, 197});
   EXPECT_EQ(Caption(), "Lorvex!  12, -3  13 x 4");
+}
+
+// The mark lives only while Lorvex runs: the settings file never hears of it.
+TEST_F(MarkTest, NothingOfTheMarkIsWrittenToTheSettingsFile) {
+  Load();
+  const std::string at_start = ReadFile(SettingsFile());
+  TickAt({300, 200}, {VK_M});
+  for (int i = 0; i < 12; ++i) TickAt({312, 197});
+  TickAt({312, 197}, {VK_W});
+  SaveChangedView(form_);
+  EXPECT_EQ(ReadFile(SettingsFile()), at_start);
 }
 
 // ---- The outlines -------------------------------------------------------------
