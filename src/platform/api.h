@@ -48,6 +48,8 @@ inline constexpr std::int32_t VK_P = 'P';
 inline constexpr std::int32_t VK_R = 'R';
 inline constexpr std::int32_t VK_G = 'G';
 inline constexpr std::int32_t VK_S = 'S';
+inline constexpr std::int32_t VK_M = 'M';
+inline constexpr std::int32_t VK_W = 'W';
 inline constexpr std::int32_t VK_NUMPAD2 = 98;
 inline constexpr std::int32_t VK_NUMPAD4 = 100;
 inline constexpr std::int32_t VK_NUMPAD6 = 102;
@@ -147,6 +149,14 @@ COLORREF GetPixel(Handle hdc, std::int32_t x, std::int32_t y);
 // Sets one pixel of the device context's image; returns the colour set,
 // CLR_INVALID outside the image.
 COLORREF SetPixel(Handle hdc, std::int32_t x, std::int32_t y, COLORREF color);
+// The source device context's pixels of a rectangle, one to one, into a
+// top-down 32-bit DIB section's bits: 0x00RRGGBB, row by row. One difference:
+// Windows takes a memory device context holding the section, this takes its
+// bits (nWidth x nHeight entries); the core has no memory calls, so the
+// backend makes that context. From the desktop the rectangle lies within the
+// virtual screen. 0 on failure.
+std::int32_t BitBlt(std::uint32_t* lpBits, std::int32_t nWidth, std::int32_t nHeight, Handle hSrcDC,
+                    std::int32_t xSrc, std::int32_t ySrc, std::int32_t dwRop);
 
 // kernel32
 std::int32_t GetPrivateProfileStringA(const char* lpApplicationName, const char* lpKeyName,

@@ -95,7 +95,9 @@ bool ControlPointer(frmMain& form, api::POINTAPI& point) {
     if (point.x < screen.left) point.x = screen.left;
   }
 
-  // The readout, copy and drag keys; a key they use reads up from here on.
+  // The mark's keys, then the readout, copy and drag keys; a key they use
+  // reads up from here on.
+  MarkKeys(form, point, keyboard);
   PrecisionKeys(form, point, keyboard);
 
   // At most one click a tick; the first match wins, and Alt and Ctrl are
@@ -114,8 +116,8 @@ bool ControlPointer(frmMain& form, api::POINTAPI& point) {
   return true;
 }
 
-// Magnified view: the square around the pointer stretched over VIEW, and
-// BOX in a new colour.
+// Magnified view: the square around the pointer stretched over VIEW, the
+// grid and the mark's outlines over it, and BOX in a new colour.
 void ShowView(frmMain& form, api::POINTAPI point) {
   form.VIEW.Cls();
   const Handle hdc = form.VIEW.hDC();
@@ -128,6 +130,7 @@ void ShowView(frmMain& form, api::POINTAPI point) {
   api::StretchBlt(hdc, 0, 0, RoundToInt32(scale_width), RoundToInt32(scale_height), form.DesktopDC,
                   source_x, source_y, side, side, api::SRCCOPY);
   DrawGrid(form);
+  DrawMarkOutlines(form, point);
   form.VIEW.Refresh();
 
   const float r1 = Rnd(1);

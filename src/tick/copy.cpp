@@ -8,9 +8,8 @@
 #include "window/frmMain.h"
 
 namespace lorvex {
-namespace {
 
-void Copy(frmMain& form, const char (&text)[32]) {
+void CopyText(frmMain& form, const char (&text)[32]) {
   // The texts are ASCII: each character is one UTF-16 unit.
   char16_t wide[32] = {};
   for (std::size_t i = 0; i + 1 < 32 && text[i] != '\0'; ++i)
@@ -27,20 +26,18 @@ void Copy(frmMain& form, const char (&text)[32]) {
   state.copied_ticks_left = (kCopiedShownMilliseconds + interval - 1) / interval;
 }
 
-}  // namespace
-
 void CopyColour(frmMain& form) {
   if (!form.Precision.picture_shown) return;  // no picture yet, no colour
   char text[32];
   ColourText(ColourInBox(form), text);
-  Copy(form, text);
+  CopyText(form, text);
 }
 
 void CopyPosition(frmMain& form) {
   if (!form.Precision.picture_shown) return;
   char text[32];
   PositionText(form.Precision.shown_at, text);
-  Copy(form, text);
+  CopyText(form, text);
 }
 
 }  // namespace lorvex

@@ -18,5 +18,7 @@ void ShowCaption(frmMain& form);
 // copy.cpp: "#RRGGBB" or "x, y" to the clipboard, as text.
 void CopyColour(frmMain& form);
 void CopyPosition(frmMain& form);
+// copy.cpp: any such text (ASCII) to the clipboard, told in the caption.
+void CopyText(frmMain& form, const char (&text)[32]);
 
 }  // namespace lorvex

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/api.h"
+#include "tick/mark.h"
 #include "tick/precision.h"
 #include "tick/precision_parts.h"
 #include "window/frmMain.h"
@@ -43,13 +44,18 @@ void ShowCaption(frmMain& form) {
     --state.copied_ticks_left;
     append("copied");
     append(state.copied);
-  } else if (state.readout && state.picture_shown) {
-    char position[32];
-    char colour[32];
-    PositionText(state.shown_at, position);
-    ColourText(ColourInBox(form), colour);
-    append(position);
-    append(colour);
+  } else if (state.picture_shown) {
+    if (state.readout) {
+      char position[32];
+      char colour[32];
+      PositionText(state.shown_at, position);
+      ColourText(ColourInBox(form), colour);
+      append(position);
+      append(colour);
+    }
+    char mark[64];
+    MarkText(form, state.shown_at, mark);
+    if (mark[0] != '\0') append(mark + 1);  // its own two spaces in front
   }
   if (state.dragging) append("(dragging)");
   form.SetCaption(text);

@@ -151,29 +151,36 @@ void Report(const std::string& line) {
 
 }  // namespace
 
-void TakeSnapshot(frmMain& form) {
-  const Picture picture = ViewPicture(form);
-  if (picture.rgb.empty()) return;
+void SavePicture(frmMain& form, std::int32_t width, std::int32_t height,
+                 const std::vector<std::uint32_t>& rgb, const std::string& what,
+                 const std::string& saved) {
+  const Picture picture{width, height, rgb};
   std::string png;
   std::string told;
   if (!png::Encode(picture.rgb.data(), picture.width, picture.height, png)) {
-    Report("the snapshot could not be made: the PNG encoder failed");
-    TellNote(form, "snapshot failed: PNG encoder");
+    Report("the " + what + " could not be made: the PNG encoder failed");
+    TellNote(form, (what + " failed: PNG encoder").c_str());
     return;
   }
   std::string why;
   const std::string path = SaveFile(png, why);
   if (path.empty()) {
-    Report("the snapshot could not be saved: " + why);
-    told = "snapshot not saved (" + why + ")";
+    Report("the " + what + " could not be saved: " + why);
+    told = what + " not saved (" + why + ")";
   } else {
-    told = "saved " + path;
+    told = saved + path;
   }
   if (!CopyPicture(form, picture, png)) {
-    Report("the snapshot could not be put on the clipboard: another program holds it");
+    Report("the " + what + " could not be put on the clipboard: another program holds it");
     told += ", not copied";
   }
   TellNote(form, told.c_str());
+}
+
+void TakeSnapshot(frmMain& form) {
+  const Picture picture = ViewPicture(form);
+  if (picture.rgb.empty()) return;
+  SavePicture(form, picture.width, picture.height, picture.rgb, "snapshot", "saved ");
 }
 
 }  // namespace lorvex

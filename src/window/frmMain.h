@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/toolkit.h"
+#include "tick/mark.h"
 #include "tick/precision.h"
 #include "tick/view_keys.h"
 
@@ -61,6 +62,8 @@ class frmMain : public Form {
   PrecisionState Precision;
   // The zoom, view size, grid and snapshot keys.
   ViewKeysState View;
+  // The mark, its size copy and its region.
+  MarkState Mark;
 };
 
 }  // namespace lorvex

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "harness.h"
+#include "selection.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -60,6 +61,12 @@ const ProgramUnderTest& X11Program() {
       SetXftDpi(server.display(), dpi);
       return std::shared_ptr<void>();  // the server is the test's own
     };
+    p.paste = [](const std::string& display_name, const TestDirectory&, const std::string& type) {
+      const auto value =
+          ReadSelection(display_name, "CLIPBOARD", type == "text" ? "UTF8_STRING" : type);
+      return value ? value->bytes : "(" + type + " refused)";
+    };
+    p.local_path = [](const std::string& shown) { return fs::path(shown); };
     return p;
   }();
   return program;

@@ -38,6 +38,7 @@ bool WaitFor(const std::function<bool()>& condition,
              std::chrono::milliseconds deadline = kDeadline);
 
 class XServer;
+class TestDirectory;
 
 struct ProgramUnderTest {
   std::string name;  // for test names: letters and digits only
@@ -70,6 +71,15 @@ struct ProgramUnderTest {
   // own from its next start; empty where it does so already (X11: the root
   // window spans them all).
   std::function<std::shared_ptr<void>(const XServer& server)> use_monitors;
+  // The clipboard as another program of the build's own system pastes it,
+  // on `display_name`: with `type` "text" the text, with "image/png" the
+  // bytes of the PNG file.
+  std::function<std::string(const std::string& display_name, const TestDirectory& directory,
+                            const std::string& type)>
+      paste;
+  // The file a caption names, written as the program writes paths, as a
+  // path here.
+  std::function<std::filesystem::path(const std::string& shown)> local_path;
 };
 
 // The Linux build, from the build tree.

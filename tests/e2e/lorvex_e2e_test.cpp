@@ -12,9 +12,11 @@
 #include <memory>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 #include "harness.h"
 #include "picture.h"
+#include "snapshot_file.h"
 
 namespace lorvex::e2e {
 namespace {
@@ -468,6 +470,95 @@ TEST_P(LorvexTest, ReadoutSettingStartsWithTheReadoutOnAndStaysUnwritten) {
   EXPECT_EQ(ReadFile(SettingsPath()), Lines(lines, program().line_end));
 }
 
+// ---- The mark ------------------------------------------------------------------------
+
+// The caption once it is `title`, else (after the deadline) what it is.
+std::string WaitForTitle(Display* display, Window window, const std::string& title) {
+  WaitFor([&] { return WindowTitle(display, window) == title; });
+  return WindowTitle(display, window);
+}
+
+// Empty when the saved region's file (named in `caption` after `prefix`) is
+// the screen's rectangle from `from`, pixel for pixel, `width` x `height`,
+// and the clipboard's PNG is that file; else what differs.
+std::string RegionDifference(const ProgramUnderTest& program, const XServer& server,
+                             const TestDirectory& directory, const std::string& caption,
+                             const std::string& prefix, Point from, int width, int height) {
+  if (caption.rfind(prefix, 0) != 0) return "the caption is \"" + caption + "\"";
+  const std::filesystem::path file = program.local_path(caption.substr(prefix.size()));
+  const std::string png = ReadFile(file);
+  const Decoded decoded = DecodePng(png);
+  if (decoded.width != width || decoded.height != height) {
+    return file.string() + " is " + std::to_string(decoded.width) + " x " +
+           std::to_string(decoded.height);
+  }
+  const std::vector<std::uint32_t> screen =
+      Grab(server.display(), DefaultRootWindow(server.display()), from.x, from.y, width, height);
+  if (decoded.pixels != screen) return file.string() + " is not the screen's rectangle";
+  if (program.paste(server.name(), directory, "image/png") != png) {
+    return "the clipboard's PNG is not " + file.string();
+  }
+  std::filesystem::remove(file);
+  return {};
+}
+
+// The pictures folder the user's dirs file names (the Windows build has its
+// own Pictures folder).
+void UsePicturesFolder(const TestDirectory& directory) {
+  const std::filesystem::path pictures = directory.config().parent_path() / "pictures";
+  std::filesystem::create_directories(pictures);
+  WriteFile(directory.config() / "user-dirs.dirs",
+            "XDG_PICTURES_DIR=\"" + pictures.string() + "\"\n");
+}
+
+// M on a pixel, then the pointer 12 right and 3 up by the keys: the caption
+// measures, the view outlines the mark and the rectangle with every other
+// pixel exact, W copies the size for another program to paste, S saves the
+// rectangle of the screen itself. M again moves the mark, and on the mark
+// takes it away.
+TEST_P(LorvexTest, AMarkMeasuresOutlinesCopiesAndSavesTheRegion) {
+  PaintRootPattern(display());
+  UsePicturesFolder(directory_);
+  ASSERT_TRUE(StartFocused(Layout{4, 16}));
+  const Point mark = AwayFromWindow();
+  ASSERT_TRUE(viewer().MovePointerAndSettle(mark));
+  ASSERT_EQ(viewer().WaitForDesktop(mark), "");
+  TapKeys(display(), {"m"});
+  EXPECT_EQ(WaitForTitle(display(), window_, "Lorvex!  0, 0  1 x 1"), "Lorvex!  0, 0  1 x 1");
+  Point pointer = mark;
+  for (const auto& [key, dx, dy] : {std::tuple{"Right", 1, 0}, {"Up", 0, -1}}) {
+    for (int i = 0; i < (dx != 0 ? 12 : 3); ++i) {
+      pointer = {pointer.x + dx, pointer.y + dy};
+      TapKeys(display(), {key});
+      ASSERT_TRUE(WaitFor([&] { return PointerPosition(display()) == pointer; }))
+          << key << " to " << pointer.x << "," << pointer.y;
+    }
+  }
+  EXPECT_EQ(WaitForTitle(display(), window_, "Lorvex!  12, -3  13 x 4"), "Lorvex!  12, -3  13 x 4");
+  EXPECT_EQ(viewer().WaitForDesktop(pointer, mark), "");
+
+  TapKeys(display(), {"w"});
+  EXPECT_EQ(WaitForTitle(display(), window_, "Lorvex! copied 13 x 4"), "Lorvex! copied 13 x 4");
+  EXPECT_EQ(program().paste(server_.name(), directory_, "text"), "13 x 4");
+
+  TapKeys(display(), {"s"});
+  const std::string saved = "Lorvex! saved region 13 x 4 as ";
+  ASSERT_TRUE(WaitFor([&] { return WindowTitle(display(), window_).rfind(saved, 0) == 0; }))
+      << WindowTitle(display(), window_);
+  EXPECT_EQ(RegionDifference(program(), server_, directory_, WindowTitle(display(), window_), saved,
+                             {mark.x, pointer.y}, 13, 4),
+            "");
+
+  // M where the pointer is moves the mark there, the picture unchanged
+  // beneath: the old outlines go; M again takes the mark away.
+  TapKeys(display(), {"m"});
+  EXPECT_EQ(WaitForTitle(display(), window_, "Lorvex!  0, 0  1 x 1"), "Lorvex!  0, 0  1 x 1");
+  EXPECT_EQ(viewer().WaitForDesktop(pointer, pointer), "") << "an old outline stayed";
+  TapKeys(display(), {"m"});
+  EXPECT_EQ(WaitForTitle(display(), window_, "Lorvex!"), "Lorvex!");
+  EXPECT_EQ(viewer().WaitForDesktop(pointer), "");
+}
+
 // ---- Scales and monitors -------------------------------------------------------------
 
 void SetKey(Display* display, const std::string& keysym, bool down) {
@@ -587,6 +678,32 @@ TEST_P(LorvexOnTwoMonitors, KeysReachEveryMonitorAndThePictureFollows) {
     running_.reset();
     ASSERT_TRUE(WaitFor([&] { return WaitForWindow(display(), "Lorvex!", {}) == 0; }));
   }
+}
+
+// A region over the boundary between two monitors is one picture, the
+// screen's pixels on both sides.
+TEST_P(LorvexOnTwoMonitors, ARegionOverTwoMonitorsIsOnePicture) {
+  ASSERT_TRUE(server_.ok());
+  PaintRootPattern(display());
+  UsePicturesFolder(directory_);
+  ASSERT_TRUE(SetMonitors(server_, {{0, 0, 1024, 768}, {1024, 0, 1024, 768}}));
+  const std::shared_ptr<void> monitors =
+      program().use_monitors ? program().use_monitors(server_) : nullptr;
+  ASSERT_TRUE(StartFocused());
+  const Point mark{1014, 500}, pointer{1033, 509};
+  ASSERT_TRUE(viewer().MovePointerAndSettle(mark));
+  TapKeys(display(), {"m"});
+  ASSERT_EQ(WaitForTitle(display(), window_, "Lorvex!  0, 0  1 x 1"), "Lorvex!  0, 0  1 x 1");
+  ASSERT_TRUE(viewer().MovePointerAndSettle(pointer));
+  EXPECT_EQ(WaitForTitle(display(), window_, "Lorvex!  19, 9  20 x 10"), "Lorvex!  19, 9  20 x 10");
+  EXPECT_EQ(viewer().WaitForDesktop(pointer, mark), "");
+  TapKeys(display(), {"s"});
+  const std::string saved = "Lorvex! saved region 20 x 10 as ";
+  ASSERT_TRUE(WaitFor([&] { return WindowTitle(display(), window_).rfind(saved, 0) == 0; }))
+      << WindowTitle(display(), window_);
+  EXPECT_EQ(RegionDifference(program(), server_, directory_, WindowTitle(display(), window_), saved,
+                             mark, 20, 10),
+            "");
 }
 
 // ---- Bad settings --------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include <X11/XKBlib.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <sstream>
 
 namespace lorvex::e2e {
@@ -35,8 +36,33 @@ std::uint32_t GridLineOver(std::uint32_t colour) {
   return luminance_1000 >= 128000 ? 0x000000 : 0xFFFFFF;
 }
 
+std::optional<std::uint32_t> MarkLineAt(const Layout& layout, Point pointer, Point mark, int x,
+                                        int y) {
+  const int zoom = layout.zoom, half = layout.half();
+  const int block_x = x / zoom, block_y = y / zoom;
+  if (block_x == half && block_y == half) return std::nullopt;
+  auto on_frame = [&](int left, int top, int right, int bottom) {
+    const int x0 = left * zoom - 1, y0 = top * zoom - 1;
+    const int x1 = (right + 1) * zoom, y1 = (bottom + 1) * zoom;
+    return ((x == x0 || x == x1) && y >= y0 && y <= y1) ||
+           ((y == y0 || y == y1) && x >= x0 && x <= x1);
+  };
+  const int mark_x = mark.x - pointer.x + half, mark_y = mark.y - pointer.y + half;
+  const bool mark_in_view =
+      mark_x >= 0 && mark_y >= 0 && mark_x < layout.side() && mark_y < layout.side();
+  if (mark_in_view && on_frame(mark_x, mark_y, mark_x, mark_y)) {
+    return (x + y) % 2 == 0 ? 0x000000u : 0xFFFFFFu;
+  }
+  if (on_frame(std::min(mark_x, half), std::min(mark_y, half), std::max(mark_x, half),
+               std::max(mark_y, half))) {
+    return (x + y) / 4 % 2 == 0 ? 0x000000u : 0xFFFFFFu;
+  }
+  return std::nullopt;
+}
+
 std::string PictureDifference(const Layout& layout, Point pointer, int width, int height,
-                              const std::function<std::uint32_t(int, int)>& at, bool grid) {
+                              const std::function<std::uint32_t(int, int)>& at, bool grid,
+                              std::optional<Point> mark) {
   const int inner = layout.inner();
   int differences = 0;
   std::string first;
@@ -50,7 +76,8 @@ std::string PictureDifference(const Layout& layout, Point pointer, int width, in
       const std::uint32_t block = on_screen ? PatternAt(desktop_x, desktop_y) : 0;
       const bool on_line =
           grid && (x % layout.zoom == layout.zoom - 1 || y % layout.zoom == layout.zoom - 1);
-      const std::uint32_t expected = on_line ? GridLineOver(block) : block;
+      std::uint32_t expected = on_line ? GridLineOver(block) : block;
+      if (mark) expected = MarkLineAt(layout, pointer, *mark, x, y).value_or(expected);
       const std::uint32_t actual = at(x, y);
       if (actual == expected) continue;
       if (differences++ == 0) {
@@ -64,16 +91,16 @@ std::string PictureDifference(const Layout& layout, Point pointer, int width, in
   return std::to_string(differences) + " pixels differ; first: " + first;
 }
 
-std::string Viewer::DifferenceFromDesktop(Point pointer) const {
+std::string Viewer::DifferenceFromDesktop(Point pointer, std::optional<Point> mark) const {
   const std::vector<std::uint32_t> pixels = GrabPicture();
   const int inner = layout_.inner();
   if (pixels.size() != static_cast<std::size_t>(inner) * static_cast<std::size_t>(inner)) {
     return "could not read the picture";
   }
-  return PictureDifference(layout_, pointer, DisplayWidth(display_, DefaultScreen(display_)),
-                           DisplayHeight(display_, DefaultScreen(display_)), [&](int x, int y) {
-                             return pixels[static_cast<std::size_t>(y * inner + x)];
-                           });
+  return PictureDifference(
+      layout_, pointer, DisplayWidth(display_, DefaultScreen(display_)),
+      DisplayHeight(display_, DefaultScreen(display_)),
+      [&](int x, int y) { return pixels[static_cast<std::size_t>(y * inner + x)]; }, false, mark);
 }
 
 bool Viewer::ShowsOnly(std::uint32_t colour) const {
@@ -110,10 +137,10 @@ std::optional<std::uint32_t> Viewer::OutlineColour() const {
   return colour;
 }
 
-std::string Viewer::WaitForDesktop(Point pointer) const {
+std::string Viewer::WaitForDesktop(Point pointer, std::optional<Point> mark) const {
   std::string difference;
   WaitFor([&] {
-    difference = DifferenceFromDesktop(pointer);
+    difference = DifferenceFromDesktop(pointer, mark);
     return difference.empty();
   });
   return difference;

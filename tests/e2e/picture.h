@@ -52,10 +52,11 @@ class Viewer {
   std::vector<std::uint32_t> GrabPicture() const;
   // Empty when every pixel but BOX's outline shows the desktop pattern
   // around `pointer` (black beyond the screen); else what differs.
-  std::string DifferenceFromDesktop(Point pointer) const;
+  // With `mark`, the mark's outlines are where they belong instead.
+  std::string DifferenceFromDesktop(Point pointer, std::optional<Point> mark = {}) const;
   // The same, once the picture has shown the desktop around `pointer` or the
   // wait has run out (then the last difference seen).
-  std::string WaitForDesktop(Point pointer) const;
+  std::string WaitForDesktop(Point pointer, std::optional<Point> mark = {}) const;
   // Whether every pixel but BOX's outline is `colour` (0xRRGGBB).
   bool ShowsOnly(std::uint32_t colour) const;
   // The outline's colour when all its pixels have one colour.
@@ -77,9 +78,19 @@ class Viewer {
 // black beyond the `width` x `height` desktop; else how many differ and the
 // first. With `grid`, the last row and column of every block are the grid
 // line instead: black on a block of luminance 128 or more, white on a darker
-// one.
+// one. With `mark`, the mark's outlines (MarkLineAt) are drawn over that.
 std::string PictureDifference(const Layout& layout, Point pointer, int width, int height,
-                              const std::function<std::uint32_t(int, int)>& at, bool grid = false);
+                              const std::function<std::uint32_t(int, int)>& at, bool grid = false,
+                              std::optional<Point> mark = {});
+// The colour the mark's outlines give (x, y) of VIEW's inner area, with the
+// pointer at `pointer` and the mark at `mark`; nothing where they leave the
+// picture as it is. Each is one pixel wide just outside the blocks it
+// frames: round the rectangle of the two pixels dashed (black where
+// (x + y) / 4 is even, else white), round the mark's block, when it is in
+// the view, dotted (black where x + y is even), over the dashes; the
+// pointer's own block is never drawn on.
+std::optional<std::uint32_t> MarkLineAt(const Layout& layout, Point pointer, Point mark, int x,
+                                        int y);
 // The grid line's colour over a block of `colour` (0xRRGGBB).
 std::uint32_t GridLineOver(std::uint32_t colour);
 

@@ -193,19 +193,18 @@ TEST_F(Clipboard, WithoutAClipboardManagerTheProgramEndsAtOnce) {
   EXPECT_FALSE(ReadSelection(server_.name(), "CLIPBOARD", "UTF8_STRING").has_value());
 }
 
-// On a Russian layout the keys in the places of R, C, P, G and [ act as
-// those keys do, as Windows' virtual-key codes make them.
+// On a Russian layout the keys in the places of R, C, P, G, [, M and W act
+// as those keys do, as Windows' virtual-key codes make them.
 TEST_F(Clipboard, KeysActByTheirPlaceOnALayoutWithoutLatinLetters) {
   ASSERT_TRUE(Start());
   const struct {
     KeySym latin, cyrillic;
-  } kPlaces[5] = {{XK_r, XK_Cyrillic_ka},
-                  {XK_c, XK_Cyrillic_es},
-                  {XK_p, XK_Cyrillic_ze},
-                  {XK_g, XK_Cyrillic_pe},
-                  {XK_bracketleft, XK_Cyrillic_ha}};
-  KeyCode codes[5] = {};
-  for (int i = 0; i < 5; ++i) {
+  } kPlaces[7] = {{XK_r, XK_Cyrillic_ka},           {XK_c, XK_Cyrillic_es},
+                  {XK_p, XK_Cyrillic_ze},           {XK_g, XK_Cyrillic_pe},
+                  {XK_bracketleft, XK_Cyrillic_ha}, {XK_m, XK_Cyrillic_softsign},
+                  {XK_w, XK_Cyrillic_tse}};
+  KeyCode codes[7] = {};
+  for (int i = 0; i < 7; ++i) {
     codes[i] = XKeysymToKeycode(display(), kPlaces[i].latin);
     ASSERT_NE(codes[i], 0);
     KeySym only[2] = {kPlaces[i].cyrillic, kPlaces[i].cyrillic + 0x20};  // lower and upper case
@@ -234,6 +233,11 @@ TEST_F(Clipboard, KeysActByTheirPlaceOnALayoutWithoutLatinLetters) {
   EXPECT_TRUE(WaitFor([&] {
     return WindowTitle(display(), window_) == "Lorvex! zoom 4, 13 x 13 pixels";
   })) << WindowTitle(display(), window_);
+  tap(codes[5]);
+  EXPECT_TRUE(WaitFor([&] { return WindowTitle(display(), window_) == readout + "  0, 0  1 x 1"; }))
+      << WindowTitle(display(), window_);
+  tap(codes[6]);
+  EXPECT_TRUE(CaptionTells("1 x 1"));
 }
 
 // ---- Snapshot -------------------------------------------------------------------------

@@ -72,9 +72,10 @@ struct State {
   int ticks_in_message_loop = 0;         // RunMessageLoop runs this many ticks
   // Keys seen down in the message loop's ticks, one list a tick, when given.
   std::vector<std::vector<std::int32_t>> keys_in_ticks;
-  bool message_pump_raises_timer = false;  // DoEvents dispatches a timer event
-  bool record_calls = true;                // off: calls are not recorded
-  bool clipboard_busy = false;             // true: another program holds the clipboard
+  bool message_pump_raises_timer = false;         // DoEvents dispatches a timer event
+  bool record_calls = true;                       // off: calls are not recorded
+  bool clipboard_busy = false;                    // true: another program holds the clipboard
+  long long picture_bytes = 512LL * 1024 * 1024;  // the largest picture VIEW takes
 
   // Recorded.
   std::vector<Call> calls;

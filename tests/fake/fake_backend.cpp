@@ -239,6 +239,21 @@ std::int32_t StretchBlt(Handle hdc, std::int32_t x, std::int32_t y, std::int32_t
   return 1;
 }
 
+// One to one from the scripted desktop, black outside it.
+std::int32_t BitBlt(std::uint32_t* lpBits, std::int32_t nWidth, std::int32_t nHeight, Handle hSrcDC,
+                    std::int32_t xSrc, std::int32_t ySrc, std::int32_t dwRop) {
+  Record("BitBlt", {nWidth, nHeight, hSrcDC, xSrc, ySrc, dwRop});
+  if (hSrcDC != fake::kDesktopDC || lpBits == nullptr || nWidth <= 0 || nHeight <= 0) return 0;
+  for (std::int32_t y = 0; y < nHeight; ++y) {
+    for (std::int32_t x = 0; x < nWidth; ++x) {
+      lpBits[static_cast<std::size_t>(y) * static_cast<std::size_t>(nWidth) +
+             static_cast<std::size_t>(x)] =
+          fake::DesktopPixel(std::int64_t{xSrc} + x, std::int64_t{ySrc} + y);
+    }
+  }
+  return 1;
+}
+
 std::int32_t GetClientRect(Handle hWnd, RECT& lpRect) {
   if (hWnd != fake::kFormWindow || state().form == nullptr) return 0;
   lpRect = RECT{0, 0, static_cast<std::int32_t>(state().form->ClientWidth()),
@@ -351,7 +366,7 @@ void PictureBoxCls(PictureBox& view) {
 void PictureBoxRefresh(PictureBox&) { Record("Refresh"); }
 
 // The memory is left unknown: a test's answer does not hang on the machine's.
-PictureRoom PictureRoomOf() { return PictureRoom{}; }
+PictureRoom PictureRoomOf() { return PictureRoom{state().picture_bytes, 0}; }
 
 [[noreturn]] void ReportErrorAndEnd(const RuntimeError& error) {
   Record("ReportError");

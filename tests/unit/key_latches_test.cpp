@@ -165,6 +165,8 @@ TEST(KeyLatches, LettersByTheirPlace) {
                 {"AD04", api::VK_R},
                 {"AC05", api::VK_G},
                 {"AC02", api::VK_S},
+                {"AB07", api::VK_M},
+                {"AD02", api::VK_W},
                 {"AD11", api::VK_OEM_4},
                 {"AD12", api::VK_OEM_6},
                 {"AE11", api::VK_OEM_MINUS},

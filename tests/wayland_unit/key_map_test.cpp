@@ -92,6 +92,10 @@ TEST(WaylandKeyMap, EvdevKeysGiveTheVirtualKeysUnderEveryLayoutAndLock) {
       {"ru", "Shift", false, KEY_C, api::VK_C, 0},
       {"ru", nullptr, false, KEY_P, api::VK_P, 0},
       {"ru", nullptr, false, KEY_D, api::VK_D, 0},
+      {"us", "Shift", false, KEY_M, api::VK_M, 0},
+      {"ru", nullptr, false, KEY_M, api::VK_M, 0},
+      {"us", nullptr, false, KEY_W, api::VK_W, 0},
+      {"ru", nullptr, false, KEY_W, api::VK_W, 0},
       {"ru", nullptr, false, KEY_T, 0, 0},
       // Keys the program does not use.
       {"us", nullptr, false, KEY_A, 0, 0},

@@ -67,6 +67,12 @@ VirtualKeys VirtualKeysOf(std::uint32_t keysym) {
     case XK_s:
     case XK_S:
       return {api::VK_S, 0};
+    case XK_m:
+    case XK_M:
+      return {api::VK_M, 0};
+    case XK_w:
+    case XK_W:
+      return {api::VK_W, 0};
     // The punctuation keys by their place: Shift does not change the key.
     case XK_equal:
     case XK_plus:

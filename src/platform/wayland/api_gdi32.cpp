@@ -1,6 +1,7 @@
 // The GDI calls on Wayland. StretchBlt from the desktop into VIEW's image:
 // the source square read from the portal session's newest frames (black
 // outside every monitor), enlarged here, nearest neighbour, as GDI does it.
+// BitBlt from the desktop reads the same frames one to one.
 // GetPixel and SetPixel on VIEW's device context: a pixel of VIEW's image, the one the
 // window shows, so the colour read is the one BOX frames.
 #include "platform/api.h"
@@ -128,6 +129,18 @@ COLORREF SetPixel(Handle hdc, std::int32_t x, std::int32_t y, COLORREF color) {
   wayland::last_source.clear();
   n.picture_changed = true;
   return color;
+}
+
+std::int32_t BitBlt(std::uint32_t* lpBits, std::int32_t nWidth, std::int32_t nHeight, Handle hSrcDC,
+                    std::int32_t xSrc, std::int32_t ySrc, std::int32_t dwRop) {
+  // From the desktop only: the newest frames of the streams, as the
+  // stretch reads them, one desktop pixel to one entry.
+  if (dwRop != SRCCOPY || hSrcDC != wayland::kDesktopWindow || lpBits == nullptr || nWidth <= 0 ||
+      nHeight <= 0) {
+    return 0;
+  }
+  wayland::ReadDesktopSquare(xSrc, ySrc, nWidth, nHeight, lpBits);
+  return 1;
 }
 
 }  // namespace lorvex::api

@@ -2,6 +2,7 @@
 // outside the screen come out black (some GDIs leave the destination as it
 // was there, which would show the cleared grey instead).
 #include <algorithm>
+#include <cstddef>
 
 #include "platform/win32/native_form.h"
 
@@ -41,6 +42,42 @@ std::int32_t StretchBlt(Handle hdc, std::int32_t x, std::int32_t y, std::int32_t
                                          nSrcWidth, nSrcHeight, static_cast<DWORD>(dwRop));
   // A failed copy leaves Cls's grey there, as a clear before it would have.
   if (into_image && done == 0) ::FillRect(n.image_dc, &to, ::GetSysColorBrush(COLOR_BTNFACE));
+  return done;
+}
+
+std::int32_t BitBlt(std::uint32_t* lpBits, std::int32_t nWidth, std::int32_t nHeight, Handle hSrcDC,
+                    std::int32_t xSrc, std::int32_t ySrc, std::int32_t dwRop) {
+  if (lpBits == nullptr || nWidth <= 0 || nHeight <= 0) return 0;
+  // A top-down 32-bit DIB section in a memory device context, as Windows
+  // takes it; its bits are the caller's rows.
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = nWidth;
+  info.bmiHeader.biHeight = -nHeight;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP section = ::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (section == nullptr || bits == nullptr) return 0;
+  HDC memory = ::CreateCompatibleDC(Dc(hSrcDC));
+  std::int32_t done = 0;
+  if (memory != nullptr) {
+    const HGDIOBJ old = ::SelectObject(memory, section);
+    done = ::BitBlt(memory, 0, 0, nWidth, nHeight, Dc(hSrcDC), xSrc, ySrc,
+                    static_cast<DWORD>(dwRop)) != 0;
+    ::GdiFlush();
+    if (done != 0) {
+      const auto* from = static_cast<const std::uint32_t*>(bits);
+      const std::size_t count =
+          static_cast<std::size_t>(nWidth) * static_cast<std::size_t>(nHeight);
+      // BGRX in memory reads 0x00RRGGBB; the fourth byte is left undefined.
+      for (std::size_t i = 0; i < count; ++i) lpBits[i] = from[i] & 0xFFFFFFu;
+    }
+    ::SelectObject(memory, old);
+    ::DeleteDC(memory);
+  }
+  ::DeleteObject(section);
   return done;
 }
 

@@ -1,7 +1,8 @@
 // The GDI calls on X11. StretchBlt from the desktop into VIEW's image: the
 // on-screen part of the source square is read in one request (MIT-SHM, or
 // GetImage without it), the rest is black, and the enlargement is done here,
-// nearest neighbour. GetPixel and SetPixel on VIEW's device context: a pixel of VIEW's
+// nearest neighbour. BitBlt from the desktop reads a rectangle one to one.
+// GetPixel and SetPixel on VIEW's device context: a pixel of VIEW's
 // image, which holds the screen's pixels as read, so the screen's visual
 // tells its colour.
 #include <X11/Xutil.h>
@@ -237,6 +238,35 @@ std::int32_t StretchBlt(Handle hdc, std::int32_t x, std::int32_t y, std::int32_t
   return 1;
 }
 
+std::int32_t BitBlt(std::uint32_t* lpBits, std::int32_t nWidth, std::int32_t nHeight, Handle hSrcDC,
+                    std::int32_t xSrc, std::int32_t ySrc, std::int32_t dwRop) {
+  // From the root window only, which spans every monitor: a rectangle over
+  // two of them is one read.
+  if (dwRop != SRCCOPY || hSrcDC != static_cast<Handle>(X().root) || lpBits == nullptr ||
+      nWidth <= 0 || nHeight <= 0) {
+    return 0;
+  }
+  x11::Connection& c = X();
+  // The screen may have shrunk since the caller asked its size: the server
+  // then refuses the read.
+  x11::ExpectErrors();
+  XImage* image = XGetImage(c.display, c.root, xSrc, ySrc, static_cast<unsigned>(nWidth),
+                            static_cast<unsigned>(nHeight), AllPlanes, ZPixmap);
+  x11::EndExpectAnswered();
+  if (image == nullptr) return 0;
+  const Visual* v = c.visual;
+  for (std::int32_t y = 0; y < nHeight; ++y) {
+    std::uint32_t* row = lpBits + static_cast<std::size_t>(y) * static_cast<std::size_t>(nWidth);
+    for (std::int32_t x = 0; x < nWidth; ++x) {
+      const unsigned long pixel = XGetPixel(image, x, y);
+      row[x] = x11::Channel(pixel, v->red_mask) << 16 | x11::Channel(pixel, v->green_mask) << 8 |
+               x11::Channel(pixel, v->blue_mask);
+    }
+  }
+  XDestroyImage(image);
+  return 1;
+}
+
 COLORREF GetPixel(Handle hdc, std::int32_t x, std::int32_t y) {
   x11::NativeForm& n = x11::Native();
   const x11::Image& picture = n.picture;
@@ -259,10 +289,13 @@ COLORREF SetPixel(Handle hdc, std::int32_t x, std::int32_t y, COLORREF color) {
       x >= picture.width() || y >= picture.height()) {
     return CLR_INVALID;
   }
-  // The image changes under the outline's saved pixels and the picture shown.
+  // The image changes under the outline's saved pixels and the picture shown,
+  // and no longer holds the stretch alone: the next stretch writes it whole,
+  // so that a line drawn now is gone when it is no longer drawn.
   x11::TakeOutlineOff();
   picture.WaitUntilRead();
   n.outline_only = false;
+  n.holds_stretch = false;
   XPutPixel(picture.get(), x, y, x11::PixelOf(static_cast<std::int32_t>(color)));
   return color;
 }

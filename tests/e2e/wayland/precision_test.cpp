@@ -292,6 +292,74 @@ TEST_F(PrecisionOnWayland, ZoomViewSizeGridAndSnapshotKeys) {
   EXPECT_NE(settings.find("Grid=1\n"), std::string::npos) << settings;
 }
 
+// M on a pixel, the pointer moved 12 right and 3 up: the caption measures,
+// the view outlines the mark and the rectangle with every other pixel
+// exact, W's size pastes in another program, and S saves the rectangle of
+// the screen itself, which another program pastes too.
+TEST_F(PrecisionOnWayland, AMarkMeasuresOutlinesCopiesAndSavesTheRegion) {
+  ASSERT_TRUE(HaveTool("wl-paste")) << "wl-paste is missing: install the Debian package "
+                                       "wl-clipboard (scripts/install-deps test)";
+  const std::filesystem::path home = directory_.config().parent_path() / "home";
+  const std::filesystem::path pictures = home / "Pictures";
+  std::filesystem::create_directories(pictures);
+  ASSERT_TRUE(Start({"HOME=" + home.string()})) << running_->Stderr().substr(0, 4000);
+  const Area w = view_->window();
+  const Point mark{w.x + w.width / 2 < 512 ? 800 : 200, 500};
+  ASSERT_TRUE(PutPointer(mark));
+  ASSERT_EQ(view_->WaitForDesktop(mark), "");
+  session_.TapKeys({XKB_KEY_m});
+  ASSERT_TRUE(WaitFor([&] { return TitleGiven("Lorvex!  0, 0  1 x 1"); }))
+      << Said(running_->Stderr());
+  const Point pointer{mark.x + 12, mark.y - 3};
+  ASSERT_TRUE(PutPointer(pointer));
+  EXPECT_TRUE(WaitFor([&] { return TitleGiven("Lorvex!  12, -3  13 x 4"); }))
+      << Said(running_->Stderr());
+  std::string outlined = "no screenshot";
+  EXPECT_TRUE(WaitFor([&] {
+    const Image shot = screen_.Shot();
+    if (shot.pixels.empty()) return false;
+    const Point o = view_->origin();
+    outlined = PictureDifference(
+        Layout{}, {pointer.x, pointer.y}, shot.width, shot.height,
+        [&](int x, int y) { return shot.at(o.x + x, o.y + y); }, false,
+        lorvex::e2e::Point{mark.x, mark.y});
+    return outlined.empty();
+  })) << outlined;
+
+  session_.TapKeys({XKB_KEY_w});
+  EXPECT_TRUE(WaitFor([&] { return TitleGiven("Lorvex! copied 13 x 4"); }));
+  EXPECT_EQ(Paste(false), "13 x 4");
+
+  session_.TapKeys({XKB_KEY_s});
+  const std::string saved = "Lorvex! saved region 13 x 4 as " + pictures.string() + "/lorvex-";
+  ASSERT_TRUE(WaitFor([&] { return running_->Stderr().find(saved) != std::string::npos; }))
+      << "no title starting \"" << saved << "\"; what it said:\n"
+      << Said(running_->Stderr());
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::directory_iterator(pictures)) {
+    files.push_back(entry.path());
+  }
+  ASSERT_EQ(files.size(), 1u);
+  const std::string png = ReadFile(files[0]);
+  const Decoded decoded = DecodePng(png);
+  ASSERT_EQ(decoded.width, 13);
+  ASSERT_EQ(decoded.height, 4);
+  const Image shot = screen_.Shot();
+  std::string region;
+  for (int y = 0; y < 4 && region.empty(); ++y) {
+    for (int x = 0; x < 13 && region.empty(); ++x) {
+      const std::uint32_t got = decoded.pixels[static_cast<std::size_t>(y * 13 + x)];
+      const std::uint32_t screen = shot.at(mark.x + x, pointer.y + y) & 0xFFFFFFu;
+      if (got != screen) {
+        region = "at " + std::to_string(x) + "," + std::to_string(y) + " the file has " + Hex(got) +
+                 ", the screen " + Hex(screen);
+      }
+    }
+  }
+  EXPECT_EQ(region, "");
+  EXPECT_EQ(Paste(false, "image/png"), png) << "the pasted image is not the file";
+}
+
 // A key at its bound (the window would no longer fit on the monitor) does
 // nothing and writes nothing; S where the pictures folder takes no file
 // costs only the file: the caption and standard error say so, and the

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -119,9 +120,34 @@ const ProgramUnderTest& WineProgram() {
       return SetRegistryValue(server, "HKCU\\Software\\Wine\\X11 Driver", "UseXRandR", "REG_SZ",
                               "N");
     };
+    p.paste = [](const std::string& display_name, const TestDirectory& directory,
+                 const std::string& type) {
+      return ClipboardText(directory, display_name, type == "text" ? "" : "PNG");
+    };
+    // C:\users\... in the prefix's drive_c.
+    p.local_path = [](const std::string& shown) {
+      if (shown.rfind("C:\\", 0) != 0) return fs::path();
+      std::string path = shown.substr(3);
+      std::replace(path.begin(), path.end(), '\\', '/');
+      return WinePrefix() / "drive_c" / path;
+    };
     return p;
   }();
   return program;
+}
+
+std::string ClipboardText(const TestDirectory& directory, const std::string& display_name,
+                          const std::string& format) {
+  const fs::path out = directory.log() / "clipboard.txt";
+  fs::remove(out);
+  ProgramUnderTest reader;
+  reader.executable = ClipboardReaderExecutable();
+  reader.command = {"wine", "{exe}", WindowsPath(out)};
+  if (!format.empty()) reader.command.push_back(format);
+  reader.environment = WineEnvironment();
+  RunningProgram running(reader, directory, display_name);
+  if (running.WaitForExit() != 0) return "clipboard_reader.exe failed: " + ReadFile(out);
+  return ReadFile(out);
 }
 
 std::string WindowsPath(const fs::path& path) {

@@ -33,6 +33,12 @@ std::filesystem::path ClickTargetExecutable();
 // The Windows program that reads the clipboard's text into a file.
 std::filesystem::path ClipboardReaderExecutable();
 
+class TestDirectory;  // harness.h
+// What a Windows program finds on the clipboard (clipboard_reader.cpp): the
+// text, or with `format` ("PNG", "DIB") that format's bytes.
+std::string ClipboardText(const TestDirectory& directory, const std::string& display_name,
+                          const std::string& format = {});
+
 // The Windows program that reports an executable's resources.
 std::filesystem::path ResourceProbeExecutable();
 

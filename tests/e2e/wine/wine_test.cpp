@@ -142,22 +142,6 @@ std::string Hex(Point p) {
   return text;
 }
 
-// What a Windows program finds on the clipboard (clipboard_reader.cpp): the
-// text, or with `format` ("PNG", "DIB") that format's bytes.
-std::string ClipboardText(const TestDirectory& directory, const std::string& display_name,
-                          const std::string& format = {}) {
-  const std::filesystem::path out = directory.log() / "clipboard.txt";
-  std::filesystem::remove(out);
-  ProgramUnderTest reader;
-  reader.executable = ClipboardReaderExecutable();
-  reader.command = {"wine", "{exe}", WindowsPath(out)};
-  if (!format.empty()) reader.command.push_back(format);
-  reader.environment = WineEnvironment();
-  RunningProgram running(reader, directory, display_name);
-  if (running.WaitForExit() != 0) return "clipboard_reader.exe failed: " + ReadFile(out);
-  return ReadFile(out);
-}
-
 // C and P put the colour and the position on the Windows clipboard as
 // Unicode text, and the caption tells of it.
 TEST_F(WineOnly, CopyPutsTheColourAndPositionOnTheClipboard) {
