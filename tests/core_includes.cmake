@@ -2,14 +2,15 @@
 # core's own headers: the core must compile without any operating-system header.
 cmake_policy(SET CMP0057 NEW)  # IN_LIST, which script mode does not enable by itself
 set(allowed_std
-  algorithm array bit cctype cerrno cmath cstddef cstdint cstdio cstdlib cstring exception
-  ctime filesystem fstream functional initializer_list iterator limits memory new optional sstream
-  set stdexcept string
-  string_view system_error utility vector)
+  algorithm array bit cctype cerrno cmath condition_variable cstddef cstdint cstdio cstdlib
+  cstring deque exception ctime filesystem fstream functional initializer_list iterator limits memory new optional sstream
+  mutex set stdexcept string
+  string_view system_error thread utility vector)
 set(core_headers platform/runtime.h platform/api.h platform/toolkit.h platform/backend.h
   platform/ini.h platform/files.h platform/places.h platform/command_line.h
   platform/report_text.h platform/stretch.h platform/system_colours.h platform/utf16.h
-  platform/picture_rule.h platform/png.h tick/view_keys.h
+  platform/picture_rule.h platform/png.h platform/background.h platform/dib_rows.h
+  tick/view_keys.h tick/picture_save.h
   window/frmMain.h tick/precision.h tick/precision_parts.h)
 # platform/ only at its top level: posix/, x11/ and win32/ are the OS-facing parts.
 file(GLOB_RECURSE sources ${SRC}/window/* ${SRC}/tick/* ${SRC}/settings/*)

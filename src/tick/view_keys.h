@@ -37,7 +37,7 @@ void AfterViewDrawn(frmMain& form);
 // The caption tells `text` for about 1.5 s, as after a copy.
 void TellNote(frmMain& form, const char* text);
 
-// snapshot.cpp: the view as a PNG file and on the clipboard.
+// snapshot.cpp: the view read in one call and saved by SavePicture.
 void TakeSnapshot(frmMain& form);
 
 // When Lorvex ends: the changed settings written back.

@@ -179,6 +179,7 @@ class RunningProgram {
   void Pause();
   void Resume();
   std::string Stderr() const;
+  int pid() const { return pid_; }
 
  private:
   int pid_ = -1;

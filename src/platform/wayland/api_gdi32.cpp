@@ -4,6 +4,7 @@
 // GetPixel and SetPixel on VIEW's device context: a pixel of VIEW's image, the one the
 // window shows, so the colour read is the one BOX frames.
 #include "platform/api.h"
+#include "platform/dib_rows.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -128,6 +129,32 @@ COLORREF SetPixel(Handle hdc, std::int32_t x, std::int32_t y, COLORREF color) {
   wayland::last_source.clear();
   n.picture_changed = true;
   return color;
+}
+
+// VIEW's image is its own bitmap: the device context stands for both.
+Handle GetCurrentObject(Handle hdc, std::uint32_t type) {
+  const wayland::NativeForm& n = wayland::Native();
+  return type == OBJ_BITMAP && hdc == wayland::kViewWindow && !n.picture.empty() ? hdc : 0;
+}
+
+std::int32_t GetDIBits(Handle hdc, Handle hbm, std::uint32_t uStartScan, std::uint32_t cLines,
+                       void* lpvBits, BITMAPINFO& lpbmi, std::uint32_t uUsage) {
+  const wayland::NativeForm& n = wayland::Native();
+  if (hdc != wayland::kViewWindow || hbm != hdc || uUsage != DIB_RGB_COLORS || n.picture.empty()) {
+    return 0;
+  }
+  return CopyDibRows(lpbmi, n.picture_width, n.picture_height, uStartScan, cLines, lpvBits,
+                     [&](std::int32_t row, std::uint32_t* out) {
+                       // A Cls not yet drawn over: the image is the button face.
+                       if (n.clear_pending) {
+                         std::fill(out, out + n.picture_width, kButtonFace);
+                         return;
+                       }
+                       const std::uint32_t* from =
+                           n.picture.data() + static_cast<std::size_t>(row) *
+                                                  static_cast<std::size_t>(n.picture_width);
+                       std::copy(from, from + n.picture_width, out);
+                     });
 }
 
 }  // namespace lorvex::api

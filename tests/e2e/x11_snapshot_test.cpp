@@ -1,0 +1,203 @@
+// The snapshot of a large view on X: the keys act while it is encoded and
+// written, Esc ends Lorvex at once and leaves a whole file or none, and a
+// snapshot killed while it is written leaves no hidden file behind, neither
+// at once nor after the next start.
+#include <gtest/gtest.h>
+
+#include <X11/Xutil.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+#include "picture.h"
+#include "snapshot_file.h"
+
+namespace lorvex::e2e {
+namespace {
+
+// A view of 4095 x 4095 screen pixels (zoom 1), on a screen that holds it.
+constexpr int kViewSize = 2048;
+constexpr int kSide = 2 * kViewSize - 1;
+
+// Pixels that no PNG encoder makes small: the encoding takes seconds.
+void PaintRootNoise(Display* display) {
+  const int screen = DefaultScreen(display);
+  const Window root = RootWindow(display, screen);
+  const int width = DisplayWidth(display, screen);
+  const int height = DisplayHeight(display, screen);
+  XImage* image = XCreateImage(
+      display, DefaultVisual(display, screen), static_cast<unsigned>(DefaultDepth(display, screen)),
+      ZPixmap, 0, nullptr, static_cast<unsigned>(width), static_cast<unsigned>(height), 32, 0);
+  image->data = static_cast<char*>(std::malloc(static_cast<std::size_t>(image->bytes_per_line) *
+                                               static_cast<std::size_t>(height)));
+  std::uint32_t state = 12345;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      state = state * 1664525u + 1013904223u;
+      XPutPixel(image, x, y, state >> 8);
+    }
+  }
+  const Pixmap pixmap =
+      XCreatePixmap(display, root, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                    static_cast<unsigned>(DefaultDepth(display, screen)));
+  GC gc = XCreateGC(display, pixmap, 0, nullptr);
+  XPutImage(display, pixmap, gc, image, 0, 0, 0, 0, static_cast<unsigned>(width),
+            static_cast<unsigned>(height));
+  XSetWindowBackgroundPixmap(display, root, pixmap);
+  XClearWindow(display, root);
+  XFreeGC(display, gc);
+  XFreePixmap(display, pixmap);
+  XDestroyImage(image);
+  XSync(display, False);
+}
+
+// A process id that no process has: a child that has ended and been reaped.
+pid_t DeadProcess() {
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return child;
+}
+
+class LargeSnapshot : public ::testing::Test {
+ protected:
+  void SetUp() override { std::filesystem::create_directories(Pictures()); }
+  bool Start() {
+    if (!server_.ok()) return false;
+    PaintRootNoise(display());
+    WriteFile(directory_.app() / "Lorvex.ini", Lines({"[System]", "IntervalTime=20", "ZoomRate=1",
+                                                      "ViewSize=" + std::to_string(kViewSize)},
+                                                     "\n"));
+    lorvex_ = std::make_unique<RunningProgram>(X11Program(), directory_, server_.name(),
+                                               std::vector<std::string>{"HOME=" + Home().string()});
+    window_ = WaitForWindow(display(), "Lorvex!");
+    EXPECT_NE(window_, 0u) << lorvex_->Stderr();
+    return window_ != 0 && WaitForFocus(display(), window_);
+  }
+  Display* display() const { return server_.display(); }
+  std::filesystem::path Home() const { return directory_.config().parent_path() / "home"; }
+  std::filesystem::path Pictures() const { return Home() / "Pictures"; }
+  // The names in the pictures folder, hidden ones included.
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(Pictures())) {
+      names.push_back(entry.path().filename().string());
+    }
+    return names;
+  }
+  // Empty when the folder holds nothing, or only one whole snapshot of the
+  // view; else what it holds.
+  std::string NothingOrOneWholeSnapshot() const {
+    const std::vector<std::string> names = Names();
+    if (names.empty()) return "";
+    const Decoded file = DecodePng(ReadFile(Pictures() / names[0]));
+    if (names.size() == 1 && names[0][0] != '.' && file.width == kSide && file.height == kSide) {
+      return "";
+    }
+    std::string held;
+    for (const std::string& name : names) held += " " + name;
+    return "the pictures folder holds" + held;
+  }
+  // Waits until BOX's outline has changed colour `ticks` times, as it does
+  // every tick: one pixel of it read, not the whole large view.
+  bool WaitForTicks(int ticks) const {
+    constexpr int kOutline = kPictureOrigin + (kViewSize - 1) - 1;
+    auto colour = [&] { return Grab(display(), window_, kOutline, kOutline, 1, 1); };
+    std::vector<std::uint32_t> last = colour();
+    int changes = 0;
+    return WaitFor([&] {
+      const std::vector<std::uint32_t> now = colour();
+      if (now != last) ++changes;
+      last = now;
+      return changes >= ticks;
+    });
+  }
+  bool CaptionStarts(const std::string& prefix) {
+    const bool shown =
+        WaitFor([&] { return WindowTitle(display(), window_).rfind(prefix, 0) == 0; },
+                std::chrono::seconds(120));
+    EXPECT_TRUE(shown) << "the caption is \"" << WindowTitle(display(), window_) << "\"";
+    return shown;
+  }
+
+  XServer server_{true, {}, "4200x4200x24"};
+  TestDirectory directory_;
+  std::unique_ptr<RunningProgram> lorvex_;
+  Window window_ = 0;
+};
+
+// A move pressed after S moves the pointer while the snapshot is still
+// being encoded: the file is not there yet when the pointer has moved.
+TEST_F(LargeSnapshot, KeysActWhileItIsSaved) {
+  ASSERT_TRUE(Start());
+  MovePointer(display(), {2100, 2100});
+  TapKeys(display(), {"s"});
+  // The move in a tick after the one that took S.
+  ASSERT_TRUE(WaitForTicks(2));
+  TapKeys(display(), {"Right"});
+  ASSERT_TRUE(WaitFor([&] {
+    return PointerPosition(display()) == Point{2101, 2100};
+  })) << "the pointer did not move";
+  EXPECT_TRUE(Names().empty()) << "the move waited for the snapshot";
+  ASSERT_TRUE(CaptionStarts("Lorvex! saved " + Pictures().string() + "/lorvex-"));
+  const std::vector<std::string> names = Names();
+  ASSERT_EQ(names.size(), 1u);
+  const Decoded file = DecodePng(ReadFile(Pictures() / names[0]));
+  EXPECT_EQ(file.width, kSide);
+  EXPECT_EQ(file.height, kSide);
+  EXPECT_TRUE(lorvex_->running());
+}
+
+// Esc right after S ends Lorvex without waiting for the snapshot; what it
+// leaves is the whole file or nothing, and no hidden temporary file.
+TEST_F(LargeSnapshot, EscRightAfterItEndsLorvexAtOnce) {
+  ASSERT_TRUE(Start());
+  TapKeys(display(), {"s"});
+  TapKeys(display(), {"Escape"});
+  // Far less than the encoding of this view takes, yet generous.
+  EXPECT_EQ(lorvex_->WaitForExit(std::chrono::seconds(5)), 0) << "Esc waited for the snapshot";
+  lorvex_->Kill();
+  EXPECT_EQ(NothingOrOneWholeSnapshot(), "");
+}
+
+// Killed while the file is written (beyond the largest file it may write),
+// Lorvex leaves nothing in the folder; and a hidden file that a writer now
+// dead left there goes at the next start's snapshot, while a live writer's
+// stays.
+TEST_F(LargeSnapshot, KilledWhileItIsWrittenItLeavesNoFile) {
+  const std::string stale = ".lorvex-new." + std::to_string(DeadProcess()) + ".0";
+  const std::string live = ".lorvex-new." + std::to_string(getpid()) + ".0";
+  WriteFile(Pictures() / stale, "half a picture");
+  WriteFile(Pictures() / live, "being written");
+  ASSERT_TRUE(Start());
+  // The settings file is written already; the snapshot is far larger.
+  const rlimit small{64 * 1024, 64 * 1024};
+  ASSERT_EQ(prlimit(lorvex_->pid(), RLIMIT_FSIZE, &small, nullptr), 0);
+  TapKeys(display(), {"s"});
+  ASSERT_TRUE(lorvex_->WaitForExit(std::chrono::seconds(120)).has_value()) << "not killed";
+  std::filesystem::remove(Pictures() / stale);
+  std::filesystem::remove(Pictures() / live);
+  EXPECT_EQ(NothingOrOneWholeSnapshot(), "") << "left by the killed snapshot";
+
+  WriteFile(Pictures() / stale, "half a picture");
+  WriteFile(Pictures() / live, "being written");
+  lorvex_.reset();
+  ASSERT_TRUE(Start());
+  TapKeys(display(), {"s"});
+  ASSERT_TRUE(CaptionStarts("Lorvex! saved "));
+  EXPECT_FALSE(std::filesystem::exists(Pictures() / stale)) << "a dead writer's file stays";
+  EXPECT_TRUE(std::filesystem::exists(Pictures() / live)) << "a live writer's file was removed";
+}
+
+}  // namespace
+}  // namespace lorvex::e2e
