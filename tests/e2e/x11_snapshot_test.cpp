@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -82,7 +83,9 @@ class LargeSnapshot : public ::testing::Test {
                                                std::vector<std::string>{"HOME=" + Home().string()});
     window_ = WaitForWindow(display(), "Lorvex!");
     EXPECT_NE(window_, 0u) << lorvex_->Stderr();
-    return window_ != 0 && WaitForFocus(display(), window_);
+    // Ticks drawing the picture, so that the ticks counted after a key are
+    // the key's own and those after it, not the window's first paints.
+    return window_ != 0 && WaitForFocus(display(), window_) && WaitForTicks(3);
   }
   Display* display() const { return server_.display(); }
   std::filesystem::path Home() const { return directory_.config().parent_path() / "home"; }
@@ -109,15 +112,24 @@ class LargeSnapshot : public ::testing::Test {
     return "the pictures folder holds" + held;
   }
   // Waits until BOX's outline has changed colour `ticks` times, as it does
-  // every tick: one pixel of it read, not the whole large view.
+  // every tick: only its 3 x 3 pixels are read, not the whole large view,
+  // and only when all eight show one colour (not while it is drawn).
   bool WaitForTicks(int ticks) const {
     constexpr int kOutline = kPictureOrigin + (kViewSize - 1) - 1;
-    auto colour = [&] { return Grab(display(), window_, kOutline, kOutline, 1, 1); };
-    std::vector<std::uint32_t> last = colour();
+    auto colour = [&]() -> std::optional<std::uint32_t> {
+      const std::vector<std::uint32_t> box = Grab(display(), window_, kOutline, kOutline, 3, 3);
+      if (box.size() != 9) return std::nullopt;
+      for (std::size_t i = 1; i < 9; ++i) {
+        if (i != 4 && box[i] != box[0]) return std::nullopt;  // 4: the pointer's pixel
+      }
+      return box[0];
+    };
+    std::optional<std::uint32_t> last = colour();
     int changes = 0;
     return WaitFor([&] {
-      const std::vector<std::uint32_t> now = colour();
-      if (now != last) ++changes;
+      const std::optional<std::uint32_t> now = colour();
+      if (!now) return false;
+      if (last && now != last) ++changes;
       last = now;
       return changes >= ticks;
     });
@@ -158,16 +170,17 @@ TEST_F(LargeSnapshot, KeysActWhileItIsSaved) {
   EXPECT_TRUE(lorvex_->running());
 }
 
-// Esc right after S ends Lorvex without waiting for the snapshot; what it
-// leaves is the whole file or nothing, and no hidden temporary file.
+// Esc a tick after S ends Lorvex without waiting for the snapshot, whose
+// encoding alone takes seconds: what it leaves is no file, and no hidden
+// temporary one either.
 TEST_F(LargeSnapshot, EscRightAfterItEndsLorvexAtOnce) {
   ASSERT_TRUE(Start());
   TapKeys(display(), {"s"});
+  // Esc in the same tick as S would end Lorvex before S is read.
+  ASSERT_TRUE(WaitForTicks(2));
   TapKeys(display(), {"Escape"});
-  // Far less than the encoding of this view takes, yet generous.
-  EXPECT_EQ(lorvex_->WaitForExit(std::chrono::seconds(5)), 0) << "Esc waited for the snapshot";
-  lorvex_->Kill();
-  EXPECT_EQ(NothingOrOneWholeSnapshot(), "");
+  EXPECT_EQ(lorvex_->WaitForExit(), 0);
+  EXPECT_EQ(Names(), std::vector<std::string>{}) << "Lorvex waited for the snapshot to end";
 }
 
 // Killed while the file is written (beyond the largest file it may write),
