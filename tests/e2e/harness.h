@@ -231,6 +231,9 @@ std::vector<std::uint32_t> Grab(Display* display, Window window, int x, int y, i
 std::uint32_t PatternAt(int x, int y);
 // Makes the pattern the root window's background.
 void PaintRootPattern(Display* display);
+// Makes pixels of a fixed pseudo-random sequence the root window's
+// background: a picture of them takes a PNG encoder seconds.
+void PaintRootNoise(Display* display);
 
 // ---- Driving the pointer and the keyboard -----------------------------------
 

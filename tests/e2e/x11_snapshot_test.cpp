@@ -4,7 +4,6 @@
 // at once nor after the next start.
 #include <gtest/gtest.h>
 
-#include <X11/Xutil.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -14,7 +13,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,38 +26,6 @@ namespace {
 // A view of 4095 x 4095 screen pixels (zoom 1), on a screen that holds it.
 constexpr int kViewSize = 2048;
 constexpr int kSide = 2 * kViewSize - 1;
-
-// Pixels that no PNG encoder makes small: the encoding takes seconds.
-void PaintRootNoise(Display* display) {
-  const int screen = DefaultScreen(display);
-  const Window root = RootWindow(display, screen);
-  const int width = DisplayWidth(display, screen);
-  const int height = DisplayHeight(display, screen);
-  XImage* image = XCreateImage(
-      display, DefaultVisual(display, screen), static_cast<unsigned>(DefaultDepth(display, screen)),
-      ZPixmap, 0, nullptr, static_cast<unsigned>(width), static_cast<unsigned>(height), 32, 0);
-  image->data = static_cast<char*>(std::malloc(static_cast<std::size_t>(image->bytes_per_line) *
-                                               static_cast<std::size_t>(height)));
-  std::uint32_t state = 12345;
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      state = state * 1664525u + 1013904223u;
-      XPutPixel(image, x, y, state >> 8);
-    }
-  }
-  const Pixmap pixmap =
-      XCreatePixmap(display, root, static_cast<unsigned>(width), static_cast<unsigned>(height),
-                    static_cast<unsigned>(DefaultDepth(display, screen)));
-  GC gc = XCreateGC(display, pixmap, 0, nullptr);
-  XPutImage(display, pixmap, gc, image, 0, 0, 0, 0, static_cast<unsigned>(width),
-            static_cast<unsigned>(height));
-  XSetWindowBackgroundPixmap(display, root, pixmap);
-  XClearWindow(display, root);
-  XFreeGC(display, gc);
-  XFreePixmap(display, pixmap);
-  XDestroyImage(image);
-  XSync(display, False);
-}
 
 // A process id that no process has: a child that has ended and been reaped.
 pid_t DeadProcess() {
@@ -111,28 +77,8 @@ class LargeSnapshot : public ::testing::Test {
     for (const std::string& name : names) held += " " + name;
     return "the pictures folder holds" + held;
   }
-  // Waits until BOX's outline has changed colour `ticks` times, as it does
-  // every tick: only its 3 x 3 pixels are read, not the whole large view,
-  // and only when all eight show one colour (not while it is drawn).
   bool WaitForTicks(int ticks) const {
-    constexpr int kOutline = kPictureOrigin + (kViewSize - 1) - 1;
-    auto colour = [&]() -> std::optional<std::uint32_t> {
-      const std::vector<std::uint32_t> box = Grab(display(), window_, kOutline, kOutline, 3, 3);
-      if (box.size() != 9) return std::nullopt;
-      for (std::size_t i = 1; i < 9; ++i) {
-        if (i != 4 && box[i] != box[0]) return std::nullopt;  // 4: the pointer's pixel
-      }
-      return box[0];
-    };
-    std::optional<std::uint32_t> last = colour();
-    int changes = 0;
-    return WaitFor([&] {
-      const std::optional<std::uint32_t> now = colour();
-      if (!now) return false;
-      if (last && now != last) ++changes;
-      last = now;
-      return changes >= ticks;
-    });
+    return WaitForOutlineTicks(display(), window_, Layout{1, kViewSize}, ticks);
   }
   bool CaptionStarts(const std::string& prefix) {
     const bool shown =
