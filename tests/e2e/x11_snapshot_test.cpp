@@ -39,11 +39,12 @@ pid_t DeadProcess() {
 class LargeSnapshot : public ::testing::Test {
  protected:
   void SetUp() override { std::filesystem::create_directories(Pictures()); }
-  bool Start() {
+  bool Start(int view_size = kViewSize) {
+    view_size_ = view_size;
     if (!server_.ok()) return false;
     PaintRootNoise(display());
     WriteFile(directory_.app() / "Lorvex.ini", Lines({"[System]", "IntervalTime=20", "ZoomRate=1",
-                                                      "ViewSize=" + std::to_string(kViewSize)},
+                                                      "ViewSize=" + std::to_string(view_size)},
                                                      "\n"));
     lorvex_ = std::make_unique<RunningProgram>(X11Program(), directory_, server_.name(),
                                                std::vector<std::string>{"HOME=" + Home().string()});
@@ -70,7 +71,8 @@ class LargeSnapshot : public ::testing::Test {
     const std::vector<std::string> names = Names();
     if (names.empty()) return "";
     const Decoded file = DecodePng(ReadFile(Pictures() / names[0]));
-    if (names.size() == 1 && names[0][0] != '.' && file.width == kSide && file.height == kSide) {
+    if (names.size() == 1 && names[0][0] != '.' && file.width == 2 * view_size_ - 1 &&
+        file.height == 2 * view_size_ - 1) {
       return "";
     }
     std::string held;
@@ -78,7 +80,7 @@ class LargeSnapshot : public ::testing::Test {
     return "the pictures folder holds" + held;
   }
   bool WaitForTicks(int ticks) const {
-    return WaitForOutlineTicks(display(), window_, Layout{1, kViewSize}, ticks);
+    return WaitForOutlineTicks(display(), window_, Layout{1, view_size_}, ticks);
   }
   bool CaptionStarts(const std::string& prefix) {
     const bool shown =
@@ -92,6 +94,7 @@ class LargeSnapshot : public ::testing::Test {
   TestDirectory directory_;
   std::unique_ptr<RunningProgram> lorvex_;
   Window window_ = 0;
+  int view_size_ = kViewSize;
 };
 
 // A move pressed after S moves the pointer while the snapshot is still
@@ -129,6 +132,10 @@ TEST_F(LargeSnapshot, EscRightAfterItEndsLorvexAtOnce) {
   EXPECT_EQ(Names(), std::vector<std::string>{}) << "Lorvex waited for the snapshot to end";
 }
 
+// A view whose PNG is far larger than the file size the kill sets, and
+// quick to encode.
+constexpr int kKilledViewSize = 300;
+
 // Killed while the file is written (beyond the largest file it may write),
 // Lorvex leaves nothing in the folder; and a hidden file that a writer now
 // dead left there goes at the next start's snapshot, while a live writer's
@@ -138,7 +145,7 @@ TEST_F(LargeSnapshot, KilledWhileItIsWrittenItLeavesNoFile) {
   const std::string live = ".lorvex-new." + std::to_string(getpid()) + ".0";
   WriteFile(Pictures() / stale, "half a picture");
   WriteFile(Pictures() / live, "being written");
-  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Start(kKilledViewSize));
   // The settings file is written already; the snapshot is far larger.
   const rlimit small{64 * 1024, 64 * 1024};
   ASSERT_EQ(prlimit(lorvex_->pid(), RLIMIT_FSIZE, &small, nullptr), 0);
@@ -151,7 +158,7 @@ TEST_F(LargeSnapshot, KilledWhileItIsWrittenItLeavesNoFile) {
   WriteFile(Pictures() / stale, "half a picture");
   WriteFile(Pictures() / live, "being written");
   lorvex_.reset();
-  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Start(kKilledViewSize));
   TapKeys(display(), {"s"});
   ASSERT_TRUE(CaptionStarts("Lorvex! saved "));
   EXPECT_FALSE(std::filesystem::exists(Pictures() / stale)) << "a dead writer's file stays";
