@@ -274,7 +274,8 @@ TEST_F(WineOnly, SnapshotIsAPngOfTheViewInThePicturesFolder) {
 class WineLargeSnapshot : public ::testing::Test {
  protected:
   static constexpr int kViewSize = 2048;  // 4095 x 4095 screen pixels at zoom 1
-  // The names in every user's Pictures folder of the prefix.
+  // The snapshots' names in every user's Pictures folder of the prefix (a
+  // link to the home folder, which holds much else).
   static std::vector<std::string> PictureNames() {
     std::vector<std::string> names;
     const std::filesystem::path users = WinePrefix() / "drive_c" / "users";
@@ -283,7 +284,10 @@ class WineLargeSnapshot : public ::testing::Test {
       const std::filesystem::path pictures = user.path() / "Pictures";
       if (!std::filesystem::is_directory(pictures)) continue;
       for (const auto& entry : std::filesystem::directory_iterator(pictures)) {
-        names.push_back(entry.path().string());
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("lorvex-", 0) == 0 || name.rfind(".lorvex-new.", 0) == 0) {
+          names.push_back(entry.path().string());
+        }
       }
     }
     std::sort(names.begin(), names.end());
