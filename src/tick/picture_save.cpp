@@ -67,8 +67,8 @@ struct Saved {
   std::string why;
 };
 
-// The file in `folder` under the first free name; the path, or empty with
-// `why` set.
+// The file in `folder` under the first free name: `saved.path`, or the
+// reason it is not saved in `saved.why`.
 void SaveFile(const std::string& folder, const std::string& base, Saved& saved) {
   if (folder.empty()) {
     saved.why = "there is no pictures folder";
