@@ -2,10 +2,10 @@
 # core's own headers: the core must compile without any operating-system header.
 cmake_policy(SET CMP0057 NEW)  # IN_LIST, which script mode does not enable by itself
 set(allowed_std
-  algorithm array bit cctype cerrno cmath cstddef cstdint cstdio cstdlib cstring exception
-  ctime filesystem fstream functional initializer_list iterator limits memory new optional sstream
-  set stdexcept string
-  string_view system_error utility vector)
+  algorithm array bit cctype cerrno cmath condition_variable cstddef cstdint cstdio cstdlib
+  cstring deque exception ctime filesystem fstream functional initializer_list iterator limits memory new optional sstream
+  mutex set stdexcept string
+  string_view system_error thread utility vector)
 # The core's own headers, found where they live: window/, tick/, settings/ and
 # platform/ at its top level (posix/, x11/, wayland/ and win32/ are the
 # OS-facing parts), named as the sources include them.

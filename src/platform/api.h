@@ -98,6 +98,30 @@ inline constexpr std::uint32_t MONITOR_DEFAULTTONEAREST = 2;
 using COLORREF = std::uint32_t;
 inline constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
 
+// A device-independent bitmap's header, as GetDIBits takes it. The backends
+// serve 32 bits a pixel, BI_RGB, at the bitmap's own size: each pixel then
+// reads as 0x00RRGGBB. A negative height asks for the rows from the top down.
+struct BITMAPINFOHEADER {
+  std::uint32_t biSize = sizeof(BITMAPINFOHEADER);
+  std::int32_t biWidth = 0;
+  std::int32_t biHeight = 0;
+  std::uint16_t biPlanes = 1;
+  std::uint16_t biBitCount = 32;
+  std::uint32_t biCompression = 0;
+  std::uint32_t biSizeImage = 0;
+  std::int32_t biXPelsPerMeter = 0;
+  std::int32_t biYPelsPerMeter = 0;
+  std::uint32_t biClrUsed = 0;
+  std::uint32_t biClrImportant = 0;
+};
+struct BITMAPINFO {
+  BITMAPINFOHEADER bmiHeader;
+  std::uint32_t bmiColors[1] = {};  // unused at 32 bits a pixel
+};
+inline constexpr std::uint32_t BI_RGB = 0;
+inline constexpr std::uint32_t DIB_RGB_COLORS = 0;
+inline constexpr std::uint32_t OBJ_BITMAP = 7;
+
 inline constexpr std::uint32_t CF_DIB = 8;
 inline constexpr std::uint32_t CF_UNICODETEXT = 13;
 
@@ -157,6 +181,13 @@ COLORREF SetPixel(Handle hdc, std::int32_t x, std::int32_t y, COLORREF color);
 // virtual screen. 0 on failure.
 std::int32_t BitBlt(std::uint32_t* lpBits, std::int32_t nWidth, std::int32_t nHeight, Handle hSrcDC,
                     std::int32_t xSrc, std::int32_t ySrc, std::int32_t dwRop);
+// The bitmap selected into the device context (OBJ_BITMAP); 0 for none.
+Handle GetCurrentObject(Handle hdc, std::uint32_t type);
+// Copies `cLines` rows of the bitmap, from row `uStartScan` in the order the
+// header asks, into `lpvBits` in the header's format, in one call. Returns the
+// rows copied, 0 on failure (a format or size the backend does not serve).
+std::int32_t GetDIBits(Handle hdc, Handle hbm, std::uint32_t uStartScan, std::uint32_t cLines,
+                       void* lpvBits, BITMAPINFO& lpbmi, std::uint32_t uUsage);
 
 // kernel32
 std::int32_t GetPrivateProfileStringA(const char* lpApplicationName, const char* lpKeyName,

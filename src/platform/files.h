@@ -3,6 +3,7 @@
 // posix/files.cpp.
 #pragma once
 
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -42,15 +43,22 @@ bool ReplaceFileAtomically(const std::string& path,
                            std::initializer_list<std::string_view> content);
 
 enum class NewFile {
-  kWritten,  // the file is there, complete
-  kTaken,    // the name is taken: nothing written
+  kWritten,  // the file is there, complete, under `path`
+  kTaken,    // every name is taken: nothing written
   kFailed,   // nothing written; `why` says what failed
 };
 
-// Writes a new file at `path`: the content goes to a temporary file in the
-// same folder, which takes the name only when complete and only while no
-// file has it. Never replaces a file and never leaves a partial one.
-NewFile WriteNewFile(const std::string& path, std::string_view content, std::string& why);
+// Writes a new file holding `content` in `folder`, under the first of the
+// paths `path_for(1)` to `path_for(count)` (each in `folder`) that no file
+// has. The content is written once, to a file without a name where the
+// system makes one (nothing is left of it if the process dies) else to a
+// hidden temporary one, and takes a name only when complete and on disk,
+// never replacing a file. Hidden temporary files that writers now dead left
+// in `folder` are removed first. `path` gets the path taken, or the one
+// being tried when it failed.
+NewFile WriteNewFile(const std::string& folder, std::string_view content,
+                     const std::function<std::string(int)>& path_for, int count, std::string& path,
+                     std::string& why);
 
 // Whether ReplaceFileAtomically would replace the file at `path` (or create
 // it), without touching it; a killed writer's temporary files beside it are

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/api.h"
@@ -12,6 +13,7 @@
 #include "platform/picture_rule.h"
 #include "platform/runtime.h"
 #include "tick/mark.h"
+#include "tick/picture_save.h"
 #include "tick/view_keys.h"
 #include "window/frmMain.h"
 
@@ -55,15 +57,17 @@ void SaveRegion(frmMain& form, api::POINTAPI point) {
     Refuse(form, size + " pixels is more than a picture may hold");
     return;
   }
-  std::vector<std::uint32_t> rgb(static_cast<std::size_t>(width * height));
-  if (api::BitBlt(rgb.data(), static_cast<std::int32_t>(width), static_cast<std::int32_t>(height),
+  Picture picture;
+  picture.width = static_cast<std::int32_t>(width);
+  picture.height = static_cast<std::int32_t>(height);
+  picture.rgb.resize(static_cast<std::size_t>(width * height));
+  if (api::BitBlt(picture.rgb.data(), static_cast<std::int32_t>(width), static_cast<std::int32_t>(height),
                   form.DesktopDC, static_cast<std::int32_t>(left), static_cast<std::int32_t>(top),
                   api::SRCCOPY) == 0) {
     Refuse(form, "the screen could not be read");
     return;
   }
-  SavePicture(form, static_cast<std::int32_t>(width), static_cast<std::int32_t>(height), rgb,
-              "region", "saved region " + size + " as ");
+  SavePicture(form, std::move(picture), "region", "saved region " + size + " as ");
 }
 
 }  // namespace lorvex

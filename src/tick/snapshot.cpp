@@ -1,33 +1,24 @@
 // S: the picture VIEW shows, BOX's outline included, saved as a PNG file in
-// the user's pictures folder and put on the clipboard as an image. A part
-// that fails costs only that part: the caption and standard error say which.
+// the user's pictures folder and put on the clipboard as an image. The tick
+// only reads the picture, in one call; the rest is SavePicture's.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <ctime>
-#include <string>
-#include <vector>
+#include <utility>
 
 #include "platform/api.h"
-#include "platform/files.h"
-#include "platform/places.h"
-#include "platform/png.h"
-#include "platform/runtime.h"
+#include "tick/picture_save.h"
 #include "tick/view_keys.h"
 #include "window/frmMain.h"
 
 namespace lorvex {
 namespace {
 
-struct Picture {
-  std::int32_t width = 0, height = 0;
-  std::vector<std::uint32_t> rgb;  // 0xRRGGBB, row by row
-};
-
 std::uint32_t Rgb(api::COLORREF colour) {
   return (colour & 0xFF) << 16 | (colour & 0xFF00) | (colour >> 16 & 0xFF);
 }
 
+// VIEW's image, read whole; empty when it cannot be read.
 Picture ViewPicture(const frmMain& form) {
   Picture picture;
   picture.width = static_cast<std::int32_t>(std::lround(form.VIEW.ScaleWidth()));
@@ -36,14 +27,23 @@ Picture ViewPicture(const frmMain& form) {
   picture.rgb.resize(static_cast<std::size_t>(picture.width) *
                      static_cast<std::size_t>(picture.height));
   const api::Handle hdc = form.VIEW.hDC();
-  for (std::int32_t y = 0; y < picture.height; ++y) {
-    for (std::int32_t x = 0; x < picture.width; ++x) {
-      const api::COLORREF colour = api::GetPixel(hdc, x, y);
-      picture.rgb[static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.width) +
-                  static_cast<std::size_t>(x)] = colour == api::CLR_INVALID ? 0 : Rgb(colour);
-    }
+  api::BITMAPINFO info;
+  info.bmiHeader.biWidth = picture.width;
+  info.bmiHeader.biHeight = -picture.height;  // the rows from the top, as the PNG has them
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = api::BI_RGB;
+  const api::Handle bitmap = api::GetCurrentObject(hdc, api::OBJ_BITMAP);
+  if (bitmap == 0 ||
+      api::GetDIBits(hdc, bitmap, 0, static_cast<std::uint32_t>(picture.height), picture.rgb.data(),
+                     info, api::DIB_RGB_COLORS) != picture.height) {
+    return Picture{};
   }
-  // BOX's outline, one pixel wide, as VIEW shows it over the picture.
+  for (std::uint32_t& pixel : picture.rgb) pixel &= 0xFFFFFF;  // the fourth byte is no colour
+  return picture;
+}
+
+// BOX's outline, one pixel wide, as VIEW shows it over the picture.
+void DrawOutline(const frmMain& form, Picture& picture) {
   const auto left = static_cast<std::int32_t>(std::lround(form.BOX.Left()));
   const auto top = static_cast<std::int32_t>(std::lround(form.BOX.Top()));
   const std::int32_t right = left + static_cast<std::int32_t>(std::lround(form.BOX.Width())) - 1;
@@ -62,125 +62,21 @@ Picture ViewPicture(const frmMain& form) {
     put(left, y);
     put(right, y);
   }
-  return picture;
-}
-
-void PutLittleEndian(std::string& out, std::uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
-}
-
-// A packed device-independent bitmap: the header, then 32-bit rows from the
-// bottom up.
-std::string Dib(const Picture& picture) {
-  std::string dib;
-  PutLittleEndian(dib, 40, 4);
-  PutLittleEndian(dib, static_cast<std::uint32_t>(picture.width), 4);
-  PutLittleEndian(dib, static_cast<std::uint32_t>(picture.height), 4);
-  PutLittleEndian(dib, 1, 2);   // planes
-  PutLittleEndian(dib, 32, 2);  // bits a pixel
-  PutLittleEndian(dib, 0, 4);   // BI_RGB
-  PutLittleEndian(dib, static_cast<std::uint32_t>(picture.rgb.size() * 4), 4);
-  for (int i = 0; i < 4; ++i) PutLittleEndian(dib, 0, 4);
-  for (std::int32_t y = picture.height - 1; y >= 0; --y) {
-    for (std::int32_t x = 0; x < picture.width; ++x) {
-      // Blue, green, red, then a byte left 0.
-      PutLittleEndian(
-          dib,
-          picture.rgb[static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.width) +
-                      static_cast<std::size_t>(x)],
-          4);
-    }
-  }
-  return dib;
-}
-
-// "lorvex-YYYYMMDD-HHMMSS" in local time.
-std::string BaseName() {
-  const std::time_t now = std::time(nullptr);
-  const std::tm* local = std::localtime(&now);
-  char name[64] = "lorvex";
-  if (local != nullptr) std::strftime(name, sizeof name, "lorvex-%Y%m%d-%H%M%S", local);
-  return name;
-}
-
-// The file in the pictures folder under the first free name; the path, or
-// empty with `why` set.
-std::string SaveFile(const std::string& png, std::string& why) {
-  const std::string folder = places::PicturesFolder();
-  if (folder.empty()) {
-    why = "there is no pictures folder";
-    return {};
-  }
-  const std::string base = frmMain::DirYenSet(folder) + BaseName();
-  // A taken name gets -2, -3 and so on; the count ends somewhere all the same.
-  for (int n = 1; n <= 1000; ++n) {
-    const std::string path = base + (n == 1 ? std::string() : "-" + std::to_string(n)) + ".png";
-    switch (files::WriteNewFile(path, png, why)) {
-      case files::NewFile::kWritten:
-        return path;
-      case files::NewFile::kTaken:
-        continue;
-      case files::NewFile::kFailed:
-        why = path + ": " + why;
-        return {};
-    }
-  }
-  why = base + ".png: every name to -1000 is taken";
-  return {};
-}
-
-bool CopyPicture(frmMain& form, const Picture& picture, const std::string& png) {
-  if (api::OpenClipboard(form.hWnd()) == 0) return false;
-  bool copied = false;
-  if (api::EmptyClipboard() != 0) {
-    const std::string dib = Dib(picture);
-    const bool as_dib = api::SetClipboardData(api::CF_DIB, dib.data(), dib.size()) != 0;
-    const std::uint32_t png_format = api::RegisterClipboardFormatA("PNG");
-    const bool as_png =
-        png_format != 0 && api::SetClipboardData(png_format, png.data(), png.size()) != 0;
-    copied = as_dib || as_png;
-  }
-  api::CloseClipboard();
-  return copied;
-}
-
-void Report(const std::string& line) {
-  std::fprintf(stderr, "Lorvex: %s\n", line.c_str());
-  std::fflush(stderr);
 }
 
 }  // namespace
 
-void SavePicture(frmMain& form, std::int32_t width, std::int32_t height,
-                 const std::vector<std::uint32_t>& rgb, const std::string& what,
-                 const std::string& saved) {
-  const Picture picture{width, height, rgb};
-  std::string png;
-  std::string told;
-  if (!png::Encode(picture.rgb.data(), picture.width, picture.height, png)) {
-    Report("the " + what + " could not be made: the PNG encoder failed");
-    TellNote(form, (what + " failed: PNG encoder").c_str());
+void TakeSnapshot(frmMain& form) {
+  if (form.VIEW.ScaleWidth() < 1 || form.VIEW.ScaleHeight() < 1) return;
+  Picture picture = ViewPicture(form);
+  if (picture.rgb.empty()) {
+    std::fprintf(stderr, "Lorvex: the snapshot could not be made: the view could not be read\n");
+    std::fflush(stderr);
+    TellNote(form, "snapshot failed: the view could not be read");
     return;
   }
-  std::string why;
-  const std::string path = SaveFile(png, why);
-  if (path.empty()) {
-    Report("the " + what + " could not be saved: " + why);
-    told = what + " not saved (" + why + ")";
-  } else {
-    told = saved + path;
-  }
-  if (!CopyPicture(form, picture, png)) {
-    Report("the " + what + " could not be put on the clipboard: another program holds it");
-    told += ", not copied";
-  }
-  TellNote(form, told.c_str());
-}
-
-void TakeSnapshot(frmMain& form) {
-  const Picture picture = ViewPicture(form);
-  if (picture.rgb.empty()) return;
-  SavePicture(form, picture.width, picture.height, picture.rgb, "snapshot", "saved ");
+  DrawOutline(form, picture);
+  SavePicture(form, std::move(picture));
 }
 
 }  // namespace lorvex

@@ -6,6 +6,7 @@
 
 #include "platform/api.h"
 #include "platform/runtime.h"
+#include "tick/picture_save.h"
 #include "tick/precision.h"
 #include "tick/precision_parts.h"
 #include "window/frmMain.h"
@@ -209,6 +210,7 @@ void AfterViewDrawn(frmMain& form) {
     state.snapshot_asked = false;
     TakeSnapshot(form);
   }
+  FinishSaves();
   const std::int32_t interval = form.IntervalTime > 0 ? form.IntervalTime : 1;
   if (state.since_saved < kSaveEveryMilliseconds) {
     state.since_saved = state.since_saved > kSaveEveryMilliseconds - interval

@@ -5,8 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <vector>
 
 namespace lorvex {
 
@@ -39,15 +37,8 @@ void AfterViewDrawn(frmMain& form);
 // The caption tells `text` for about 1.5 s, as after a copy.
 void TellNote(frmMain& form, const char* text);
 
-// snapshot.cpp: the view as a PNG file and on the clipboard.
+// snapshot.cpp: the view read in one call and saved by SavePicture.
 void TakeSnapshot(frmMain& form);
-// snapshot.cpp: a picture of width x height pixels (0xRRGGBB, row by row)
-// encoded as PNG, saved under the next free name and put on the clipboard;
-// the caption tells `saved` and the file's path, or which part failed, with
-// `what` ("snapshot") naming the picture there and on standard error.
-void SavePicture(frmMain& form, std::int32_t width, std::int32_t height,
-                 const std::vector<std::uint32_t>& rgb, const std::string& what,
-                 const std::string& saved);
 
 // When Lorvex ends: the changed settings written back.
 void SaveChangedView(frmMain& form);

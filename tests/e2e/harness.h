@@ -252,6 +252,9 @@ std::uint32_t PatternAt(int x, int y);
 void PaintRootPattern(Display* display);
 // Makes the colours `colour_at` gives (0xRRGGBB) the root window's background.
 void PaintRoot(Display* display, const std::function<std::uint32_t(int, int)>& colour_at);
+// Makes pixels of a fixed pseudo-random sequence the root window's
+// background: a picture of them takes a PNG encoder seconds.
+void PaintRootNoise(Display* display);
 
 // ---- Driving the pointer and the keyboard -----------------------------------
 

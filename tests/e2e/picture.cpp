@@ -159,6 +159,35 @@ bool Viewer::WaitForTicks(int ticks) const {
   });
 }
 
+bool WaitForOutlineTicks(Display* display, Window window, Layout layout, int ticks) {
+  const int low = layout.half() * layout.zoom - 1;
+  const int side = layout.zoom + 2;
+  auto colour = [&]() -> std::optional<std::uint32_t> {
+    const std::vector<std::uint32_t> box =
+        Grab(display, window, kPictureOrigin + low, kPictureOrigin + low, side, side);
+    if (box.size() != static_cast<std::size_t>(side * side)) return std::nullopt;
+    std::optional<std::uint32_t> one;
+    for (int y = 0; y < side; ++y) {
+      for (int x = 0; x < side; ++x) {
+        if (!layout.OnOutline(low + x, low + y)) continue;
+        const std::uint32_t pixel = box[static_cast<std::size_t>(y * side + x)];
+        if (one && *one != pixel) return std::nullopt;
+        one = pixel;
+      }
+    }
+    return one;
+  };
+  std::optional<std::uint32_t> last = colour();
+  int changes = 0;
+  return WaitFor([&] {
+    const std::optional<std::uint32_t> now = colour();
+    if (!now) return false;
+    if (last && now != last) ++changes;
+    last = now;
+    return changes >= ticks;
+  });
+}
+
 bool Viewer::MovePointerAndSettle(Point to) const {
   return WaitFor([&] {
     MovePointer(display_, to);

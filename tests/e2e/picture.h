@@ -73,6 +73,12 @@ class Viewer {
   Layout layout_;
 };
 
+// Waits until BOX's outline has changed colour `ticks` times, as it does
+// every tick, reading only the pixels round the pointer's block, not the
+// whole view (which may be large), and only when the outline's pixels show
+// one colour (not while it is drawn).
+bool WaitForOutlineTicks(Display* display, Window window, Layout layout, int ticks);
+
 // Empty when every pixel of the picture but BOX's outline (`at(x, y)`, of
 // its inner area) shows the desktop pattern around `pointer` block for block,
 // black beyond the `width` x `height` desktop; else how many differ and the

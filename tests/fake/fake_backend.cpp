@@ -7,6 +7,7 @@
 #include "fake.h"
 
 #include "platform/backend.h"
+#include "platform/dib_rows.h"
 #include "platform/runtime.h"
 #include "platform/toolkit.h"
 
@@ -302,6 +303,23 @@ COLORREF GetPixel(Handle hdc, std::int32_t x, std::int32_t y) {
   }
   const std::uint32_t rgb = view.at(x, y);
   return (rgb >> 16 & 0xFF) | (rgb & 0xFF00) | (rgb & 0xFF) << 16;
+}
+
+// VIEW's image is its own bitmap: the device context stands for both.
+Handle GetCurrentObject(Handle hdc, std::uint32_t type) {
+  Record("GetCurrentObject", {hdc, static_cast<std::int64_t>(type)});
+  return type == OBJ_BITMAP && hdc == fake::kViewDC ? hdc : 0;
+}
+
+std::int32_t GetDIBits(Handle hdc, Handle hbm, std::uint32_t uStartScan, std::uint32_t cLines,
+                       void* lpvBits, BITMAPINFO& lpbmi, std::uint32_t uUsage) {
+  Record("GetDIBits", {hdc, hbm, uStartScan, cLines});
+  const fake::Image& view = state().view;
+  if (hdc != fake::kViewDC || hbm != hdc || uUsage != DIB_RGB_COLORS) return 0;
+  return CopyDibRows(lpbmi, view.width, view.height, uStartScan, cLines, lpvBits,
+                     [&](std::int32_t row, std::uint32_t* out) {
+                       for (std::int32_t x = 0; x < view.width; ++x) out[x] = view.at(x, row);
+                     });
 }
 
 }  // namespace lorvex::api

@@ -6,15 +6,18 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "form_fixture.h"
 #include "platform/api.h"
 #include "platform/backend.h"
+#include "platform/background.h"
 #include "platform/places.h"
 #include "tick/view_keys.h"
 
@@ -232,6 +235,16 @@ class SnapshotTest : public ViewKeysTest {
     return fake::state().view.at(x, y);
   }
 
+  // The save is done off the tick: ticks until the tick has told of it.
+  void TickUntilSaved() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (background::Pending() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      Tick({});
+    }
+    ASSERT_FALSE(background::Pending()) << "the snapshot was never saved";
+  }
+
   TemporaryDirectory home_;
   ScopedEnvironment env_home_{"HOME", home_.path().string()};
 };
@@ -239,6 +252,16 @@ class SnapshotTest : public ViewKeysTest {
 TEST_F(SnapshotTest, TheFileAndTheClipboardHoldTheViewPixelForPixel) {
   Load("[System]\nViewSize=4\nZoomRate=5\nGrid=1\n");
   Tick({VK_S});
+  // The view as it was shown in the tick of S: BOX's colour changes with
+  // the ticks after it.
+  std::vector<std::uint32_t> shown;
+  for (std::int32_t y = 0; y < 35; ++y) {
+    for (std::int32_t x = 0; x < 35; ++x) shown.push_back(Shown(x, y));
+  }
+  auto shown_at = [&](std::int32_t x, std::int32_t y) {
+    return shown[static_cast<std::size_t>(y) * 35 + static_cast<std::size_t>(x)];
+  };
+  TickUntilSaved();
   const std::vector<std::filesystem::path> files = Files();
   ASSERT_EQ(files.size(), 1u);
   const std::string name = files[0].filename().string();
@@ -249,7 +272,8 @@ TEST_F(SnapshotTest, TheFileAndTheClipboardHoldTheViewPixelForPixel) {
   ASSERT_EQ(file.width, 35);
   ASSERT_EQ(file.height, 35);
   for (std::int32_t y = 0; y < 35; ++y) {
-    for (std::int32_t x = 0; x < 35; ++x) ASSERT_EQ(file.at(x, y), Shown(x, y)) << x << ", " << y;
+    for (std::int32_t x = 0; x < 35; ++x)
+      ASSERT_EQ(file.at(x, y), shown_at(x, y)) << x << ", " << y;
   }
   EXPECT_EQ(fake::state().clipboard_png, ReadFile(files[0]));
   // The packed DIB: 40-byte header, then the rows from the bottom, BGRX.
@@ -262,9 +286,9 @@ TEST_F(SnapshotTest, TheFileAndTheClipboardHoldTheViewPixelForPixel) {
            static_cast<std::uint32_t>(static_cast<unsigned char>(dib[i + 1])) << 8 |
            static_cast<unsigned char>(dib[i]);
   };
-  EXPECT_EQ(dib_at(0, 0), Shown(0, 0));
-  EXPECT_EQ(dib_at(17, 16), Shown(17, 16));
-  EXPECT_EQ(dib_at(34, 34), Shown(34, 34));
+  EXPECT_EQ(dib_at(0, 0), shown_at(0, 0));
+  EXPECT_EQ(dib_at(17, 16), shown_at(17, 16));
+  EXPECT_EQ(dib_at(34, 34), shown_at(34, 34));
 }
 
 TEST_F(SnapshotTest, ATakenNameGetsTheNextNumberAndIsNeverOverwritten) {
@@ -275,6 +299,7 @@ TEST_F(SnapshotTest, ATakenNameGetsTheNextNumberAndIsNeverOverwritten) {
     WriteFile(Pictures() / (NameAt(t) + ".png"), "theirs");
   }
   Tick({VK_S});
+  TickUntilSaved();
   std::size_t ours = 0;
   for (const auto& file : Files()) {
     const std::string name = file.filename().string();
@@ -292,6 +317,7 @@ TEST_F(SnapshotTest, AFolderThatCannotBeWrittenCostsOnlyTheFile) {
   Load();
   ::testing::internal::CaptureStderr();
   Tick({VK_S});
+  TickUntilSaved();
   const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("Lorvex: the snapshot could not be saved: /proc/self/lorvex-"),
             std::string::npos)
@@ -308,6 +334,7 @@ TEST_F(SnapshotTest, AClipboardHeldElsewhereCostsOnlyTheCopy) {
   fake::state().clipboard_busy = true;
   ::testing::internal::CaptureStderr();
   Tick({VK_S});
+  TickUntilSaved();
   const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("could not be put on the clipboard"), std::string::npos) << err;
   ASSERT_EQ(Files().size(), 1u);

@@ -118,10 +118,9 @@ pid_t WriterOf(const std::string& name, const std::string& prefix) {
 // A writer that was killed between naming its temporary file and renaming
 // it leaves the file behind; the next writer removes those whose process is
 // gone, so they never pile up.
-void RemoveStaleTemporaries(const std::string& directory, const std::string& base) {
+void RemoveStaleTemporaries(const std::string& directory, const std::string& prefix) {
   DIR* listing = opendir(directory.c_str());
   if (listing == nullptr) return;
-  const std::string prefix = TemporaryPrefix(base);
   while (const dirent* entry = readdir(listing)) {
     const std::string name = entry->d_name;
     const pid_t writer = WriterOf(name, prefix);
@@ -376,7 +375,7 @@ std::optional<Replacement> CheckedReplacement(const std::string& path) {
 
 bool MayReplace(const std::string& path) {
   const std::optional<Replacement> r = CheckedReplacement(path);
-  if (r) RemoveStaleTemporaries(r->directory, r->base);
+  if (r) RemoveStaleTemporaries(r->directory, TemporaryPrefix(r->base));
   return r.has_value();
 }
 
@@ -391,7 +390,7 @@ bool ReplaceFileAtomically(const std::string& path,
     if (!attributes) return false;
     old = OldFile{*r->old, std::move(*attributes)};
   }
-  RemoveStaleTemporaries(r->directory, r->base);
+  RemoveStaleTemporaries(r->directory, TemporaryPrefix(r->base));
   std::string temporary;
   if (!WriteTemporary(r->directory, r->base, content, old ? &*old : nullptr, temporary)) {
     return false;
@@ -404,14 +403,58 @@ bool ReplaceFileAtomically(const std::string& path,
   return true;
 }
 
-NewFile WriteNewFile(const std::string& path, std::string_view content, std::string& why) {
-  const std::string directory = DirectoryOf(path);
-  // The usual mode less the umask, under a name of this process's own.
+namespace {
+
+// A new file's temporary name: `.lorvex-new.<pid>.<n>`.
+constexpr const char* kNewFilePrefix = ".lorvex-new.";
+
+// Gives the filled file `fd` (named `temporary`, or unnamed when that is
+// empty) the first free name; a taken name is never replaced.
+NewFile LinkFirstFree(int fd, const std::string& temporary,
+                      const std::function<std::string(int)>& path_for, int count, std::string& path,
+                      std::string& why) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  for (int n = 1; n <= count; ++n) {
+    path = path_for(n);
+    // A hard link fails on a taken name, where a rename would replace it.
+    const int linked = temporary.empty() ? linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(),
+                                                  AT_SYMLINK_FOLLOW)
+                                         : link(temporary.c_str(), path.c_str());
+    if (linked == 0) return NewFile::kWritten;
+    if (errno != EEXIST) {
+      why = std::strerror(errno);
+      return NewFile::kFailed;
+    }
+  }
+  return NewFile::kTaken;
+}
+
+}  // namespace
+
+NewFile WriteNewFile(const std::string& folder, std::string_view content,
+                     const std::function<std::string(int)>& path_for, int count, std::string& path,
+                     std::string& why) {
+  path = count > 0 ? path_for(1) : folder;
+  RemoveStaleTemporaries(folder, kNewFilePrefix);
+  // The usual mode less the umask.
+  FileDescriptor unnamed(CreateUnnamed(folder, 0666));
+  if (unnamed.get() >= 0) {
+    if (!WriteAll(unnamed.get(), {content}) || fsync(unnamed.get()) != 0) {
+      why = std::strerror(errno);
+      return NewFile::kFailed;
+    }
+    const NewFile result = LinkFirstFree(unnamed.get(), {}, path_for, count, path, why);
+    // Linking needs /proc; without it, a named file instead.
+    if (result != NewFile::kFailed || access("/proc/self/fd", F_OK) == 0) {
+      if (result == NewFile::kWritten) SyncDirectory(folder);
+      return result;
+    }
+  }
   std::string temporary;
   int fd = -1;
   for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
     temporary =
-        directory + "/.lorvex-new." + std::to_string(getpid()) + "." + std::to_string(attempt);
+        folder + "/" + kNewFilePrefix + std::to_string(getpid()) + "." + std::to_string(attempt);
     fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) break;
   }
@@ -427,18 +470,10 @@ NewFile WriteNewFile(const std::string& path, std::string_view content, std::str
     unlink(temporary.c_str());
     return NewFile::kFailed;
   }
-  // The name only while it is free: a hard link fails on a taken name, where
-  // a rename would replace the file there.
-  const int linked = link(temporary.c_str(), path.c_str());
-  const int link_error = errno;
+  const NewFile result = LinkFirstFree(-1, temporary, path_for, count, path, why);
   unlink(temporary.c_str());
-  if (linked == 0) {
-    SyncDirectory(directory);
-    return NewFile::kWritten;
-  }
-  if (link_error == EEXIST) return NewFile::kTaken;
-  why = std::strerror(link_error);
-  return NewFile::kFailed;
+  if (result == NewFile::kWritten) SyncDirectory(folder);
+  return result;
 }
 
 }  // namespace lorvex::files

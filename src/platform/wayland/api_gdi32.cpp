@@ -5,6 +5,7 @@
 // GetPixel and SetPixel on VIEW's device context: a pixel of VIEW's image, the one the
 // window shows, so the colour read is the one BOX frames.
 #include "platform/api.h"
+#include "platform/dib_rows.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -141,6 +142,32 @@ std::int32_t BitBlt(std::uint32_t* lpBits, std::int32_t nWidth, std::int32_t nHe
   }
   wayland::ReadDesktopSquare(xSrc, ySrc, nWidth, nHeight, lpBits);
   return 1;
+}
+
+// VIEW's image is its own bitmap: the device context stands for both.
+Handle GetCurrentObject(Handle hdc, std::uint32_t type) {
+  const wayland::NativeForm& n = wayland::Native();
+  return type == OBJ_BITMAP && hdc == wayland::kViewWindow && !n.picture.empty() ? hdc : 0;
+}
+
+std::int32_t GetDIBits(Handle hdc, Handle hbm, std::uint32_t uStartScan, std::uint32_t cLines,
+                       void* lpvBits, BITMAPINFO& lpbmi, std::uint32_t uUsage) {
+  const wayland::NativeForm& n = wayland::Native();
+  if (hdc != wayland::kViewWindow || hbm != hdc || uUsage != DIB_RGB_COLORS || n.picture.empty()) {
+    return 0;
+  }
+  return CopyDibRows(lpbmi, n.picture_width, n.picture_height, uStartScan, cLines, lpvBits,
+                     [&](std::int32_t row, std::uint32_t* out) {
+                       // A Cls not yet drawn over: the image is the button face.
+                       if (n.clear_pending) {
+                         std::fill(out, out + n.picture_width, kButtonFace);
+                         return;
+                       }
+                       const std::uint32_t* from =
+                           n.picture.data() + static_cast<std::size_t>(row) *
+                                                  static_cast<std::size_t>(n.picture_width);
+                       std::copy(from, from + n.picture_width, out);
+                     });
 }
 
 }  // namespace lorvex::api

@@ -89,4 +89,16 @@ COLORREF SetPixel(Handle hdc, std::int32_t x, std::int32_t y, COLORREF color) {
   return static_cast<COLORREF>(::SetPixel(Dc(hdc), x, y, color));
 }
 
+Handle GetCurrentObject(Handle hdc, std::uint32_t type) {
+  return reinterpret_cast<Handle>(::GetCurrentObject(Dc(hdc), type));
+}
+
+std::int32_t GetDIBits(Handle hdc, Handle hbm, std::uint32_t uStartScan, std::uint32_t cLines,
+                       void* lpvBits, BITMAPINFO& lpbmi, std::uint32_t uUsage) {
+  static_assert(sizeof(BITMAPINFOHEADER) == sizeof(::BITMAPINFOHEADER));
+  static_assert(sizeof(BITMAPINFO) == sizeof(::BITMAPINFO));
+  return ::GetDIBits(Dc(hdc), reinterpret_cast<HBITMAP>(hbm), uStartScan, cLines, lpvBits,
+                     reinterpret_cast<::BITMAPINFO*>(&lpbmi), uUsage);
+}
+
 }  // namespace lorvex::api

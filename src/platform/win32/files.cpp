@@ -112,8 +112,7 @@ bool IsRunning(DWORD id) {
 // A writer killed between making its temporary file and the replacement
 // leaves the file behind; the next writer removes those whose process is
 // gone, so they never pile up.
-void RemoveStaleTemporaries(const std::wstring& directory, const std::wstring& base) {
-  const std::wstring prefix = TemporaryPrefix(base);
+void RemoveStaleTemporaries(const std::wstring& directory, const std::wstring& prefix) {
   WIN32_FIND_DATAW found;
   const HANDLE search = ::FindFirstFileW((directory + L"\\" + prefix + L"*").c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return;
@@ -327,7 +326,7 @@ ReadResult ReadWholeFile(const std::string& path, std::string& content) {
 bool MayReplace(const std::string& path) {
   const std::optional<Replacement> r = CheckedReplacement(path);
   if (!r) return false;
-  RemoveStaleTemporaries(r->directory, r->base);
+  RemoveStaleTemporaries(r->directory, TemporaryPrefix(r->base));
   return r->exists || TakesNewFiles(r->directory);
 }
 
@@ -335,7 +334,7 @@ bool ReplaceFileAtomically(const std::string& path,
                            std::initializer_list<std::string_view> content) {
   const std::optional<Replacement> r = CheckedReplacement(path);
   if (!r) return false;
-  RemoveStaleTemporaries(r->directory, r->base);
+  RemoveStaleTemporaries(r->directory, TemporaryPrefix(r->base));
   std::wstring temporary;
   if (!WriteTemporary(*r, content, temporary)) return false;
   // One rename, written through: the old file or the whole new one.
@@ -345,14 +344,20 @@ bool ReplaceFileAtomically(const std::string& path,
   return replaced;
 }
 
-NewFile WriteNewFile(const std::string& path, std::string_view content, std::string& why) {
-  const std::wstring target = win32::WidePath(path);
-  const std::wstring::size_type slash = target.find_last_of(L"\\/");
-  const std::wstring directory = slash == std::wstring::npos ? L"." : target.substr(0, slash);
+// Windows has no file without a name: the new file is written under a
+// hidden name of this process's own, which the next snapshot removes when
+// the process died before the move.
+NewFile WriteNewFile(const std::string& folder, std::string_view content,
+                     const std::function<std::string(int)>& path_for, int count, std::string& path,
+                     std::string& why) {
+  path = count > 0 ? path_for(1) : folder;
+  const std::wstring directory = win32::WidePath(folder);
+  const std::wstring prefix = L".lorvex-new.";
+  RemoveStaleTemporaries(directory, prefix);
   std::wstring temporary;
   HANDLE created = INVALID_HANDLE_VALUE;
   for (int attempt = 0; created == INVALID_HANDLE_VALUE && attempt < 100; ++attempt) {
-    temporary = directory + L"\\.lorvex-new." + std::to_wstring(::GetCurrentProcessId()) + L"." +
+    temporary = directory + L"\\" + prefix + std::to_wstring(::GetCurrentProcessId()) + L"." +
                 std::to_wstring(attempt);
     created = ::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr);
@@ -370,15 +375,22 @@ NewFile WriteNewFile(const std::string& path, std::string_view content, std::str
     ::DeleteFileW(temporary.c_str());
     return NewFile::kFailed;
   }
-  // Without MOVEFILE_REPLACE_EXISTING the move fails on a taken name.
-  if (::MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
-    return NewFile::kWritten;
+  NewFile result = NewFile::kTaken;
+  for (int n = 1; n <= count; ++n) {
+    path = path_for(n);
+    // Without MOVEFILE_REPLACE_EXISTING the move fails on a taken name.
+    if (::MoveFileExW(temporary.c_str(), win32::WidePath(path).c_str(), MOVEFILE_WRITE_THROUGH)) {
+      return NewFile::kWritten;
+    }
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) {
+      why = win32::SystemMessage(error);
+      result = NewFile::kFailed;
+      break;
+    }
   }
-  const DWORD error = ::GetLastError();
   ::DeleteFileW(temporary.c_str());
-  if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) return NewFile::kTaken;
-  why = win32::SystemMessage(error);
-  return NewFile::kFailed;
+  return result;
 }
 
 }  // namespace lorvex::files

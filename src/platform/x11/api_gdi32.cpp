@@ -2,9 +2,9 @@
 // on-screen part of the source square is read in one request (MIT-SHM, or
 // GetImage without it), the rest is black, and the enlargement is done here,
 // nearest neighbour. BitBlt from the desktop reads a rectangle one to one.
-// GetPixel and SetPixel on VIEW's device context: a pixel of VIEW's
+// GetPixel, SetPixel and GetDIBits on VIEW's device context: pixels of VIEW's
 // image, which holds the screen's pixels as read, so the screen's visual
-// tells its colour.
+// tells their colour.
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/api.h"
+#include "platform/dib_rows.h"
 #include "platform/stretch.h"
 #include "platform/system_colours.h"
 #include "platform/x11/native_form.h"
@@ -298,6 +299,42 @@ COLORREF SetPixel(Handle hdc, std::int32_t x, std::int32_t y, COLORREF color) {
   n.holds_stretch = false;
   XPutPixel(picture.get(), x, y, x11::PixelOf(static_cast<std::int32_t>(color)));
   return color;
+}
+
+// VIEW's image is its own bitmap: the device context stands for both.
+Handle GetCurrentObject(Handle hdc, std::uint32_t type) {
+  const x11::NativeForm& n = x11::Native();
+  return type == OBJ_BITMAP && hdc == static_cast<Handle>(n.view) && !n.picture.empty() ? hdc : 0;
+}
+
+std::int32_t GetDIBits(Handle hdc, Handle hbm, std::uint32_t uStartScan, std::uint32_t cLines,
+                       void* lpvBits, BITMAPINFO& lpbmi, std::uint32_t uUsage) {
+  x11::NativeForm& n = x11::Native();
+  const x11::Image& picture = n.picture;
+  if (hdc != static_cast<Handle>(n.view) || hbm != hdc || uUsage != DIB_RGB_COLORS ||
+      picture.empty()) {
+    return 0;
+  }
+  // The picture's own pixels, not BOX's outline over them.
+  x11::TakeOutlineOff();
+  const Visual* v = x11::X().visual;
+  // The usual visual's pixels are 0x00RRGGBB already: whole rows are copied.
+  const bool as_is = picture.direct() && v->red_mask == 0xFF0000 && v->green_mask == 0xFF00 &&
+                     v->blue_mask == 0xFF;
+  return CopyDibRows(lpbmi, picture.width(), picture.height(), uStartScan, cLines, lpvBits,
+                     [&](std::int32_t row, std::uint32_t* out) {
+                       if (as_is) {
+                         const std::uint32_t* from = picture.Row(row);
+                         for (int x = 0; x < picture.width(); ++x) out[x] = from[x] & 0xFFFFFF;
+                         return;
+                       }
+                       for (int x = 0; x < picture.width(); ++x) {
+                         const unsigned long pixel = XGetPixel(picture.get(), x, row);
+                         out[x] = x11::Channel(pixel, v->red_mask) << 16 |
+                                  x11::Channel(pixel, v->green_mask) << 8 |
+                                  x11::Channel(pixel, v->blue_mask);
+                       }
+                     });
 }
 
 }  // namespace lorvex::api

@@ -252,6 +252,57 @@ TEST_F(WineOnly, SnapshotIsAPngOfTheViewInThePicturesFolder) {
   EXPECT_EQ(lorvex_->WaitForExit(), 0);
 }
 
+// Esc a tick after S on a large view ends Lorvex while the Windows encoder
+// still works on the snapshot on its own thread: the end does not wait for
+// it, and leaves neither a file nor a hidden temporary one in the folder.
+class WineLargeSnapshot : public ::testing::Test {
+ protected:
+  static constexpr int kViewSize = 2048;  // 4095 x 4095 screen pixels at zoom 1
+  // The snapshots' names in every user's Pictures folder of the prefix (a
+  // link to the home folder, which holds much else).
+  static std::vector<std::string> PictureNames() {
+    std::vector<std::string> names;
+    const std::filesystem::path users = WinePrefix() / "drive_c" / "users";
+    std::error_code error;
+    for (const auto& user : std::filesystem::directory_iterator(users, error)) {
+      const std::filesystem::path pictures = user.path() / "Pictures";
+      if (!std::filesystem::is_directory(pictures)) continue;
+      for (const auto& entry : std::filesystem::directory_iterator(pictures)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("lorvex-", 0) == 0 || name.rfind(".lorvex-new.", 0) == 0) {
+          names.push_back(entry.path().string());
+        }
+      }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  XServer server_{true, {}, "4200x4200x24"};
+  TestDirectory directory_;
+};
+
+TEST_F(WineLargeSnapshot, EscRightAfterSEndsLorvexAtOnce) {
+  ASSERT_TRUE(server_.ok());
+  Display* display = server_.display();
+  PaintRootNoise(display);
+  WriteFile(directory_.app() / "Lorvex.ini", Lines({"[System]", "IntervalTime=20", "ZoomRate=1",
+                                                    "ViewSize=" + std::to_string(kViewSize)},
+                                                   "\r\n"));
+  const std::vector<std::string> before = PictureNames();
+  RunningProgram lorvex(WineProgram(), directory_, server_.name());
+  const Window window = WaitForWindow(display, "Lorvex!");
+  ASSERT_NE(window, 0u) << lorvex.Stderr();
+  const Layout layout{1, kViewSize};
+  ASSERT_TRUE(WaitForFocus(display, window) && WaitForOutlineTicks(display, window, layout, 3));
+  TapKeys(display, {"s"});
+  // Esc in the same tick as S would end Lorvex before S is read.
+  ASSERT_TRUE(WaitForOutlineTicks(display, window, layout, 2)) << "the ticks stopped at S";
+  TapKeys(display, {"Escape"});
+  EXPECT_EQ(lorvex.WaitForExit(), 0);
+  EXPECT_EQ(PictureNames(), before) << "Lorvex waited for the snapshot to end";
+}
+
 // D presses over an ordinary Windows window (which the press brings to the
 // foreground), the move keys drag, D lets go: the window gets WM_LBUTTONDOWN
 // at the start point, WM_MOUSEMOVE with MK_LBUTTON at every point moved
