@@ -112,8 +112,7 @@ void Report(const std::string& line) {
   std::fflush(stderr);
 }
 
-void Tell(frmMain& form, const Saved& saved, const std::string& what,
-          const std::string& saved_as) {
+void Tell(frmMain& form, const Saved& saved, const std::string& what, const std::string& saved_as) {
   if (!saved.encoded) {
     Report("the " + what + " could not be made: the PNG encoder failed");
     TellNote(form, (what + " failed: PNG encoder").c_str());

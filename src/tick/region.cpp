@@ -61,8 +61,9 @@ void SaveRegion(frmMain& form, api::POINTAPI point) {
   picture.width = static_cast<std::int32_t>(width);
   picture.height = static_cast<std::int32_t>(height);
   picture.rgb.resize(static_cast<std::size_t>(width * height));
-  if (api::BitBlt(picture.rgb.data(), static_cast<std::int32_t>(width), static_cast<std::int32_t>(height),
-                  form.DesktopDC, static_cast<std::int32_t>(left), static_cast<std::int32_t>(top),
+  if (api::BitBlt(picture.rgb.data(), static_cast<std::int32_t>(width),
+                  static_cast<std::int32_t>(height), form.DesktopDC,
+                  static_cast<std::int32_t>(left), static_cast<std::int32_t>(top),
                   api::SRCCOPY) == 0) {
     Refuse(form, "the screen could not be read");
     return;

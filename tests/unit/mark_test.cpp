@@ -5,13 +5,16 @@
 #include <png.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "form_fixture.h"
 #include "platform/api.h"
+#include "platform/background.h"
 #include "tick/view_keys.h"
 
 namespace lorvex::testing {
@@ -227,6 +230,16 @@ class RegionTest : public MarkTest {
     std::filesystem::create_directory(Pictures());
   }
   std::filesystem::path Pictures() const { return home_.path() / "Pictures"; }
+  // S at `to`, then ticks there until the save, done off the tick, is told.
+  void SaveAt(POINTAPI to) {
+    TickAt(to, {VK_S});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (background::Pending() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      TickAt(to);
+    }
+    ASSERT_FALSE(background::Pending()) << "the picture was never saved";
+  }
   std::vector<std::filesystem::path> Files() const {
     std::vector<std::filesystem::path> files;
     for (const auto& entry : std::filesystem::directory_iterator(Pictures())) {
@@ -263,7 +276,7 @@ class RegionTest : public MarkTest {
 TEST_F(RegionTest, SWithAMarkSavesTheExactRectangleAndWithoutOneTheView) {
   Load("[System]\nViewSize=4\nZoomRate=5\nGrid=1\n");
   TickAt({300, 200}, {VK_M});
-  TickAt({312, 197}, {VK_S});
+  SaveAt({312, 197});
   const Decoded file = Saved();
   ASSERT_EQ(file.width, 13);
   ASSERT_EQ(file.height, 4);
@@ -273,7 +286,7 @@ TEST_F(RegionTest, SWithAMarkSavesTheExactRectangleAndWithoutOneTheView) {
   // The mark taken away, S saves the view again.
   std::filesystem::remove(Files()[0]);
   TickAt({300, 200}, {VK_M});
-  TickAt({300, 200}, {VK_S});
+  SaveAt({300, 200});
   EXPECT_EQ(Saved().width, 35);
   EXPECT_EQ(Caption(), "Lorvex! saved " + Files()[0].string());
 }
@@ -284,7 +297,7 @@ TEST_F(RegionTest, ARectangleBeyondTheDesktopIsCutToIt) {
   Load();
   TickAt({1010, 700}, {VK_M});
   fake::state().virtual_width = 1005;
-  TickAt({1000, 705}, {VK_S});
+  SaveAt({1000, 705});
   const std::vector<fake::Call> reads = fake::CallsNamed("BitBlt");
   ASSERT_EQ(reads.size(), 1u);
   EXPECT_EQ(reads[0].args, (std::vector<std::int64_t>{5, 6, fake::kDesktopDC, 1000, 700, SRCCOPY}));
@@ -305,7 +318,7 @@ TEST_F(RegionTest, ARegionLargerThanTheWindowsPictureIsStillSaved) {
   Load();
   fake::state().picture_bytes = 1024 * 1024;
   TickAt({0, 0}, {VK_M});
-  TickAt({599, 499}, {VK_S});
+  SaveAt({599, 499});
   const Decoded file = Saved();
   EXPECT_EQ(file.width, 600);
   EXPECT_EQ(file.height, 500);
@@ -317,7 +330,7 @@ TEST_F(RegionTest, ARectangleLargerThanAPictureMayBeIsRefusedAndNothingWritten) 
   Load();
   TickAt({0, 200}, {VK_M});
   ::testing::internal::CaptureStderr();
-  TickAt({39999, 201}, {VK_S});
+  SaveAt({39999, 201});
   const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(Caption(),
             "Lorvex! region not saved (40000 x 2 pixels is more than a picture may hold)");
