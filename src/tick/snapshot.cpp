@@ -167,13 +167,14 @@ void TakeSnapshot(frmMain& form) {
     Report("the snapshot could not be saved: " + why);
     told = "snapshot not saved (" + why + ")";
   } else {
-    told = "saved " + path;
+    told = "saved ";
   }
+  std::string after;
   if (!CopyPicture(form, picture, png)) {
     Report("the snapshot could not be put on the clipboard: another program holds it");
-    told += ", not copied";
+    after = ", not copied";
   }
-  TellNote(form, told.c_str());
+  TellNote(form, told, path, after);
 }
 
 }  // namespace lorvex
