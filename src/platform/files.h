@@ -38,8 +38,7 @@ ReadResult ProbeFile(const std::string& path, std::string* why = nullptr);
 // append-only folder) none is made. Returns false,
 // with nothing changed, on any failure, and a short reason in `why` when
 // given. The new content is given as pieces, written one after the other.
-bool ReplaceFileAtomically(const std::string& path,
-                           std::initializer_list<std::string_view> content,
+bool ReplaceFileAtomically(const std::string& path, std::initializer_list<std::string_view> content,
                            std::string* why = nullptr);
 
 enum class NewFile {

@@ -353,7 +353,8 @@ bool QueueString(std::string_view section, std::string_view key, std::string_vie
                  std::string_view path, std::string* why) {
   const std::string native(path);
   if (native.empty() || !IsWritableEntry(section, key, value)) {
-    if (why != nullptr) *why = native.empty() ? "there is no file name" : "the entry is not writable";
+    if (why != nullptr)
+      *why = native.empty() ? "there is no file name" : "the entry is not writable";
     return false;
   }
   Pending& pending = Queue();

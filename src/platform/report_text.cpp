@@ -97,12 +97,12 @@ std::string ShortenMiddle(std::string_view text, std::size_t longest, TextUnit u
     const std::size_t characters = CountCharacters(text);
     if (characters <= longest || longest <= kEllipsis.size()) return std::string(text);
     const std::size_t kept = longest - kEllipsis.size();
-    return std::string(text.substr(0, Characters(text, kept - kept / 2))) +
-           std::string(kEllipsis) +
+    return std::string(text.substr(0, Characters(text, kept - kept / 2))) + std::string(kEllipsis) +
            std::string(text.substr(Characters(text, characters - kept / 2)));
   }
   if (text.size() <= longest) return std::string(text);
-  if (longest <= kEllipsis.size()) return std::string(text.substr(0, BackToCharacter(text, longest)));
+  if (longest <= kEllipsis.size())
+    return std::string(text.substr(0, BackToCharacter(text, longest)));
   const std::size_t kept = longest - kEllipsis.size();
   std::size_t tail = text.size() - kept / 2;
   while (tail < text.size() && IsContinuation(text[tail])) ++tail;

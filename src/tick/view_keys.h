@@ -12,7 +12,7 @@ namespace lorvex {
 class frmMain;
 
 struct ViewKeysState {
-  bool grid = false;  // Grid in the settings file at start
+  bool grid = false;          // Grid in the settings file at start
   bool grid_pressed = false;  // Grid is written back only once G has been pressed
   // What the settings file holds, as written at start or since.
   std::int16_t saved_zoom_rate = 0;

@@ -402,8 +402,8 @@ bool MayReplace(const std::string& path, std::string* why) {
   return r.has_value();
 }
 
-bool ReplaceFileAtomically(const std::string& path,
-                           std::initializer_list<std::string_view> content, std::string* why) {
+bool ReplaceFileAtomically(const std::string& path, std::initializer_list<std::string_view> content,
+                           std::string* why) {
   const std::optional<Replacement> r = CheckedReplacement(path, why);
   if (!r) return false;
   std::optional<OldFile> old;

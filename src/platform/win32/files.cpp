@@ -349,8 +349,8 @@ bool MayReplace(const std::string& path, std::string* why) {
   return Refused(path, ERROR_ACCESS_DENIED, why);
 }
 
-bool ReplaceFileAtomically(const std::string& path,
-                           std::initializer_list<std::string_view> content, std::string* why) {
+bool ReplaceFileAtomically(const std::string& path, std::initializer_list<std::string_view> content,
+                           std::string* why) {
   const std::optional<Replacement> r = CheckedReplacement(path);
   if (!r) return Refused(path, ::GetLastError(), why);
   RemoveStaleTemporaries(r->directory, r->base);
