@@ -64,7 +64,11 @@ std::string CutEnd(const std::string& text, std::size_t room) {
   return text.substr(0, room);
 }
 
-bool IsSeparator(char c) { return c == '/' || c == places::kPathSeparator; }
+// `/` separates folders on every system; Windows also takes its own `\`.
+constexpr std::string_view kSeparators =
+    places::kPathSeparator == '/' ? std::string_view("/") : std::string_view("/\\");
+
+bool IsSeparator(char c) { return kSeparators.find(c) != std::string_view::npos; }
 
 // The note for `before`, `path` and `after` in at most `room` bytes of
 // valid UTF-8. The file's name is what the user looks for: the folder gives

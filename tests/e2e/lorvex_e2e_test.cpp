@@ -422,8 +422,8 @@ TEST_P(LorvexTest, GridLinesAreBlackOnLightAndWhiteOnDarkBlocks) {
 TEST_P(LorvexTest, RefusedWriteBackIsToldOnceAndWrittenAtTheEnd) {
   namespace fs = std::filesystem;
   ASSERT_TRUE(StartFocused());
-  fs::permissions(SettingsPath(), fs::perms::owner_read | fs::perms::group_read |
-                                      fs::perms::others_read);
+  fs::permissions(SettingsPath(),
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   TapKeys(display(), {"equal"});
   ASSERT_TRUE(WaitForClientSize(display(), window_, Layout{9, 16}));
   EXPECT_TRUE(WaitFor([&] {
@@ -436,8 +436,9 @@ TEST_P(LorvexTest, RefusedWriteBackIsToldOnceAndWrittenAtTheEnd) {
   fs::permissions(SettingsPath(), fs::perms::owner_write, fs::perm_options::add);
   TapKeys(display(), {"Escape"});
   EXPECT_EQ(running_->WaitForExit(), 0);
-  EXPECT_EQ(ReadFile(SettingsPath()),
-            Lines({"[System]", "IntervalTime=20", "ZoomRate=9", "ViewSize=16"}, program().line_end));
+  EXPECT_EQ(
+      ReadFile(SettingsPath()),
+      Lines({"[System]", "IntervalTime=20", "ZoomRate=9", "ViewSize=16"}, program().line_end));
   if (program().reports_on_stderr) {
     const std::string err = running_->Stderr();
     const std::string line = "the settings could not be written to ";
