@@ -37,10 +37,10 @@ ReadResult ProbeFile(const std::string& path, std::string* why = nullptr);
 // its target is replaced. No temporary file is left behind, and those a
 // killed writer left are removed; where one could not be removed again (an
 // append-only folder) none is made. Returns false,
-// with nothing changed, on any failure.
-// The new content is given as pieces, written one after the other.
-bool ReplaceFileAtomically(const std::string& path,
-                           std::initializer_list<std::string_view> content);
+// with nothing changed, on any failure, and a short reason in `why` when
+// given. The new content is given as pieces, written one after the other.
+bool ReplaceFileAtomically(const std::string& path, std::initializer_list<std::string_view> content,
+                           std::string* why = nullptr);
 
 enum class NewFile {
   kWritten,  // the file is there, complete, under `path`
@@ -62,7 +62,7 @@ NewFile WriteNewFile(const std::string& folder, std::string_view content,
 
 // Whether ReplaceFileAtomically would replace the file at `path` (or create
 // it), without touching it; a killed writer's temporary files beside it are
-// removed all the same.
-bool MayReplace(const std::string& path);
+// removed all the same. `why`, when given, gets the reason it would not.
+bool MayReplace(const std::string& path, std::string* why = nullptr);
 
 }  // namespace lorvex::files

@@ -273,11 +273,14 @@ void ReserveFor(const std::string& path, const std::vector<PendingWrite>& writes
 
 // One read, every write applied in order to the text in memory, one
 // replacement of the file.
-bool Commit(const std::string& path, const std::vector<PendingWrite>& writes) {
+bool Commit(const std::string& path, const std::vector<PendingWrite>& writes, std::string* why) {
   std::string& text = FileText();
   ReserveFor(path, writes, text);
   const files::ReadResult read = files::ReadWholeFile(path, text);
-  if (read != files::ReadResult::kRead && read != files::ReadResult::kAbsent) return false;
+  if (read != files::ReadResult::kRead && read != files::ReadResult::kAbsent) {
+    files::ProbeFile(path, why);
+    return false;
+  }
   bool changed = false;
   for (const PendingWrite& write : writes) {
     const Edit edit = EditFor(text, write.section, write.key, write.value);
@@ -288,8 +291,8 @@ bool Commit(const std::string& path, const std::vector<PendingWrite>& writes) {
   // The same bytes again: the file is not rewritten (a long file costs a
   // full write and a flush to disk), but the answer is the one a write
   // would give.
-  if (!changed) return files::MayReplace(path);
-  return files::ReplaceFileAtomically(path, {text});
+  if (!changed) return files::MayReplace(path, why);
+  return files::ReplaceFileAtomically(path, {text}, why);
 }
 
 void FlushAtExit() { Flush(); }
@@ -347,16 +350,20 @@ bool WriteString(std::string_view section, std::string_view key, std::string_vie
 }
 
 bool QueueString(std::string_view section, std::string_view key, std::string_view value,
-                 std::string_view path) {
+                 std::string_view path, std::string* why) {
   const std::string native(path);
-  if (native.empty() || !IsWritableEntry(section, key, value)) return false;
+  if (native.empty() || !IsWritableEntry(section, key, value)) {
+    if (why != nullptr)
+      *why = native.empty() ? "there is no file name" : "the entry is not writable";
+    return false;
+  }
   Pending& pending = Queue();
   if (!pending.writes.empty() && pending.path != native) Flush();
   // Judged as the write itself would be: a file this process may read (or
   // none yet) that it may replace.
-  const files::ReadResult state = files::ProbeFile(native);
+  const files::ReadResult state = files::ProbeFile(native, why);
   if (state != files::ReadResult::kRead && state != files::ReadResult::kAbsent) return false;
-  if (!files::MayReplace(native)) return false;
+  if (!files::MayReplace(native, why)) return false;
   static const bool flushed_at_exit = std::atexit(FlushAtExit) == 0;
   (void)flushed_at_exit;
   pending.path = native;
@@ -364,14 +371,14 @@ bool QueueString(std::string_view section, std::string_view key, std::string_vie
   return true;
 }
 
-bool Flush(std::string_view path) {
+bool Flush(std::string_view path, std::string* why) {
   Pending& pending = Queue();
   if (pending.writes.empty() || (!path.empty() && path != pending.path)) return true;
   const std::string file = std::move(pending.path);
   const std::vector<PendingWrite> writes = std::move(pending.writes);
   pending.path.clear();
   pending.writes.clear();
-  return Commit(file, writes);
+  return Commit(file, writes, why);
 }
 
 }  // namespace lorvex::ini

@@ -65,13 +65,14 @@ bool WriteString(std::string_view section, std::string_view key, std::string_vie
 // replacement, so a crash or a full disk leaves the old file or the new one
 // whole. Returns what WriteString would, judged now; the file is read only
 // when they are flushed. Pending writes of another file are flushed first.
+// `why`, when given, gets the reason of a false.
 bool QueueString(std::string_view section, std::string_view key, std::string_view value,
-                 std::string_view path);
+                 std::string_view path, std::string* why = nullptr);
 
 // Commits the pending writes of `path` (of any file when `path` is empty).
 // True when there were none or they all reached the file; false, with the
-// file unchanged, otherwise. Every read through GetString flushes first, and
-// so does the end of the process.
-bool Flush(std::string_view path = {});
+// file unchanged, otherwise, with the reason in `why` when given. Every read
+// through GetString flushes first, and so does the end of the process.
+bool Flush(std::string_view path = {}, std::string* why = nullptr);
 
 }  // namespace lorvex::ini

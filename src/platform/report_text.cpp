@@ -37,7 +37,78 @@ std::size_t CountCharacters(std::string_view text) {
   return count;
 }
 
+// The length of the well-formed UTF-8 sequence at the start of `text`, or
+// 0 when its first byte starts none (overlong forms, surrogates and code
+// points beyond U+10FFFF are not UTF-8).
+std::size_t SequenceLength(std::string_view text) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(0);
+  if (lead < 0x80) return 1;
+  std::size_t length = 0;
+  unsigned char least = 0x80, most = 0xBF;  // the second byte's range
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) least = 0xA0;
+    if (lead == 0xED) most = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) least = 0x90;
+    if (lead == 0xF4) most = 0x8F;
+  } else {
+    return 0;
+  }
+  if (text.size() < length || byte(1) < least || byte(1) > most) return 0;
+  for (std::size_t i = 2; i < length; ++i) {
+    if (!IsContinuation(text[i])) return 0;
+  }
+  return length;
+}
+
+// Where a cut at or before byte `at` of valid UTF-8 keeps every character whole.
+std::size_t BackToCharacter(std::string_view text, std::size_t at) {
+  if (at >= text.size()) return text.size();
+  while (at > 0 && IsContinuation(text[at])) --at;
+  return at;
+}
+
 }  // namespace
+
+std::string ValidUtf8(std::string_view text) {
+  constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+  std::string valid;
+  valid.reserve(text.size());
+  while (!text.empty()) {
+    const std::size_t length = SequenceLength(text);
+    if (length == 0) {
+      valid.append(kReplacement);
+      text.remove_prefix(1);
+    } else {
+      valid.append(text.substr(0, length));
+      text.remove_prefix(length);
+    }
+  }
+  return valid;
+}
+
+std::string ShortenMiddle(std::string_view text, std::size_t longest, TextUnit unit) {
+  if (unit == TextUnit::kCharacters) {
+    const std::size_t characters = CountCharacters(text);
+    if (characters <= longest || longest <= kEllipsis.size()) return std::string(text);
+    const std::size_t kept = longest - kEllipsis.size();
+    return std::string(text.substr(0, Characters(text, kept - kept / 2))) + std::string(kEllipsis) +
+           std::string(text.substr(Characters(text, characters - kept / 2)));
+  }
+  if (text.size() <= longest) return std::string(text);
+  if (longest <= kEllipsis.size())
+    return std::string(text.substr(0, BackToCharacter(text, longest)));
+  const std::size_t kept = longest - kEllipsis.size();
+  std::size_t tail = text.size() - kept / 2;
+  while (tail < text.size() && IsContinuation(text[tail])) ++tail;
+  return std::string(text.substr(0, BackToCharacter(text, kept - kept / 2))) +
+         std::string(kEllipsis) + std::string(text.substr(tail));
+}
 
 std::string ShortenValues(std::string_view report, std::size_t longest) {
   constexpr std::string_view kOpening = "= \"";
@@ -48,16 +119,7 @@ std::string ShortenValues(std::string_view report, std::size_t longest) {
     const std::size_t begin = open + kOpening.size();
     const std::size_t end = ClosingQuote(report, begin);
     shortened.append(report.substr(at, begin - at));
-    const std::string_view value = report.substr(begin, end - begin);
-    const std::size_t characters = CountCharacters(value);
-    if (characters > longest && longest > kEllipsis.size()) {
-      const std::size_t kept = longest - kEllipsis.size();
-      shortened.append(value.substr(0, Characters(value, kept - kept / 2)));
-      shortened.append(kEllipsis);
-      shortened.append(value.substr(Characters(value, characters - kept / 2)));
-    } else {
-      shortened.append(value);
-    }
+    shortened.append(ShortenMiddle(report.substr(begin, end - begin), longest));
     at = end;
   }
   shortened.append(report.substr(at));

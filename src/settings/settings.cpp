@@ -1,5 +1,5 @@
-// LoadSettings and SaveSettings: the three settings read from "Lorvex.ini",
-// then written straight back in the system's own form.
+// LoadSettings and SaveSettings: the settings read from "Lorvex.ini", and
+// the three written straight back in the system's own form.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -50,7 +50,8 @@ constexpr std::string::size_type kReadBufferValue = 254;
 const char* DefaultOf(const std::string& key) {
   if (key == "IntervalTime") return "100";
   if (key == "ZoomRate") return "8";
-  return "16";
+  if (key == "ViewSize") return "16";
+  return "0";
 }
 
 // Names the file, section and key in an error report, e.g.
@@ -90,6 +91,21 @@ std::string WholeSetting(const char* key, const std::string& ini_file) {
   return value;
 }
 
+// An on-off setting: a whole number as the others are, 1 for on and any
+// other number for off (only `1` ever turned one on, so every file that
+// worked before works the same). A text that is no number ends the start.
+bool SwitchSetting(const char* key, const std::string& ini_file) {
+  const std::string text = WholeSetting(key, ini_file);
+  try {
+    return TextToInt16(text, SettingSubject(ini_file, key)) == 1;
+  } catch (const RuntimeError& error) {
+    if (error.number() != kTypeMismatch) throw;
+    throw RuntimeError(kTypeMismatch, error.description(),
+                       SettingSubject(ini_file, key) + " = \"" + text +
+                           "\" is not a whole number (1 for on, 0 for off)");
+  }
+}
+
 }  // namespace
 
 std::string frmMain::SettingText(const std::string& key) const {
@@ -105,6 +121,11 @@ void frmMain::LoadSettings() {
       TextToInt32(WholeSetting("IntervalTime", IniFile), SettingSubject(IniFile, "IntervalTime"));
   ZoomRate = TextToInt16(WholeSetting("ZoomRate", IniFile), SettingSubject(IniFile, "ZoomRate"));
   ViewSize = TextToInt16(WholeSetting("ViewSize", IniFile), SettingSubject(IniFile, "ViewSize"));
+  // The optional two, read at start with the rest so that a bad one ends the
+  // start before anything is written; neither is written back here.
+  Precision.readout = SwitchSetting("Readout", IniFile);
+  View.grid = SwitchSetting("Grid", IniFile);
+  View.saved_grid = View.grid;
 }
 
 void frmMain::SaveSettings() {
@@ -113,6 +134,10 @@ void frmMain::SaveSettings() {
   PutProFile(kSection, "IntervalTime", NumberToText(IntervalTime), IniFile);
   PutProFile(kSection, "ZoomRate", NumberToText(ZoomRate), IniFile);
   PutProFile(kSection, "ViewSize", NumberToText(ViewSize), IniFile);
+  // What the keys' write-back compares with: the values as the file holds
+  // them now, or, where it could not be written, as it was read.
+  View.saved_zoom_rate = ZoomRate;
+  View.saved_view_size = ViewSize;
 }
 
 }  // namespace lorvex

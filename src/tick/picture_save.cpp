@@ -118,18 +118,22 @@ void Tell(frmMain& form, const Saved& saved, const std::string& what, const std:
     TellNote(form, (what + " failed: PNG encoder").c_str());
     return;
   }
-  std::string told;
+  // The caption keeps the file's name whole and shortens its folder where
+  // there is no room for all of it.
+  std::string before, path;
   if (saved.path.empty()) {
     Report("the " + what + " could not be saved: " + saved.why);
-    told = what + " not saved (" + saved.why + ")";
+    before = what + " not saved (" + saved.why + ")";
   } else {
-    told = saved_as + saved.path;
+    before = saved_as;
+    path = saved.path;
   }
+  std::string after;
   if (!CopyPicture(form, saved)) {
     Report("the " + what + " could not be put on the clipboard: another program holds it");
-    told += ", not copied";
+    after = ", not copied";
   }
-  TellNote(form, told.c_str());
+  TellNote(form, before, path, after);
 }
 
 }  // namespace

@@ -12,8 +12,7 @@ namespace lorvex {
 class frmMain;
 
 struct PrecisionState {
-  bool setting_read = false;  // Readout in the settings file, read at the first tick
-  bool readout = false;
+  bool readout = false;  // Readout in the settings file at start; never written back
   bool dragging = false;
   // The pointer position VIEW's picture was last drawn around.
   bool picture_shown = false;

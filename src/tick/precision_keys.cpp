@@ -23,14 +23,6 @@ bool Take(std::uint8_t* keyboard, std::int32_t key) {
   return true;
 }
 
-void ReadReadoutSetting(frmMain& form) {
-  PrecisionState& state = form.Precision;
-  if (state.setting_read) return;
-  state.setting_read = true;
-  // Read only: the settings written back stay the three they always were.
-  state.readout = frmMain::GetProFile("System", "Readout", "0", form.IniFile) == "1";
-}
-
 // The left button goes down or up where the pointer is (the tick's point
 // passed along, as a click does); the keyboard then goes back to the window,
 // as after a click.
@@ -71,7 +63,6 @@ bool ActOnKeys(frmMain& form, api::POINTAPI point, std::uint8_t* keyboard) {
 }  // namespace
 
 void PrecisionKeys(frmMain& form, api::POINTAPI point, std::uint8_t* keyboard) {
-  ReadReadoutSetting(form);
   // Both run: each key of either set acts in the tick it is seen.
   const bool acted = ActOnKeys(form, point, keyboard);
   if (ViewKeys(form, keyboard) || acted) {

@@ -3,8 +3,12 @@
 #include "tick/view_keys.h"
 
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "platform/api.h"
+#include "platform/places.h"
+#include "platform/report_text.h"
 #include "platform/runtime.h"
 #include "tick/picture_save.h"
 #include "tick/precision.h"
@@ -16,7 +20,6 @@ namespace {
 
 using api::kKeyDown;
 
-constexpr const char* kSection = "System";
 constexpr std::int32_t kSaveEveryMilliseconds = 1000;
 
 bool Take(std::uint8_t* keyboard, std::int32_t key) {
@@ -54,13 +57,53 @@ MonitorSize Monitor(const frmMain& form) {
 
 void Tell(frmMain& form, const char* text) { TellNote(form, text); }
 
+// `text` (valid UTF-8) cut at its end to at most `room` bytes, between
+// characters.
+std::string CutEnd(const std::string& text, std::size_t room) {
+  if (text.size() <= room) return text;
+  while (room > 0 && (static_cast<unsigned char>(text[room]) & 0xC0) == 0x80) --room;
+  return text.substr(0, room);
+}
+
+// `/` separates folders on every system; Windows also takes its own `\`.
+constexpr std::string_view kSeparators =
+    places::kPathSeparator == '/' ? std::string_view("/") : std::string_view("/\\");
+
+bool IsSeparator(char c) { return kSeparators.find(c) != std::string_view::npos; }
+
+// The note for `before`, `path` and `after` in at most `room` bytes of
+// valid UTF-8. The file's name is what the user looks for: the folder gives
+// way first (shortened in the middle, as the error report does), then the
+// text after the name, and the name itself only when nothing else is left.
+std::string NoteText(std::string_view before, std::string_view path, std::string_view after,
+                     std::size_t room) {
+  const std::string head = ValidUtf8(before), whole = ValidUtf8(path), tail = ValidUtf8(after);
+  if (head.size() + whole.size() + tail.size() <= room) return head + whole + tail;
+  std::size_t name_at = whole.size();
+  while (name_at > 0 && !IsSeparator(whole[name_at - 1])) --name_at;
+  const std::string folder = whole.substr(0, name_at), name = whole.substr(name_at);
+  const std::size_t fixed = head.size() + name.size() + tail.size();
+  if (fixed + 3 < room) {
+    return head + ShortenMiddle(folder, room - fixed, TextUnit::kBytes) + name + tail;
+  }
+  const std::string shown = head + (folder.empty() ? "" : "...") + name;
+  if (shown.size() <= room) return shown + CutEnd(tail, room - shown.size());
+  if (head.size() >= room) return CutEnd(head, room);
+  return head + ShortenMiddle(whole, room - head.size(), TextUnit::kBytes);
+}
+
 void TellView(frmMain& form);
 
 }  // namespace
 
-void TellNote(frmMain& form, const char* text) {
+void TellNote(frmMain& form, const char* text) { TellNote(form, text, {}); }
+
+void TellNote(frmMain& form, std::string_view before, std::string_view path,
+              std::string_view after) {
   PrecisionState& state = form.Precision;
-  std::snprintf(state.note, sizeof state.note, "%s", text);
+  const std::string note = NoteText(before, path, after, sizeof state.note - 1);
+  std::memcpy(state.note, note.data(), note.size());
+  state.note[note.size()] = '\0';
   state.copied_ticks_left = 0;
   const std::int32_t interval = form.IntervalTime > 0 ? form.IntervalTime : 1;
   state.note_ticks_left = (kCopiedShownMilliseconds + interval - 1) / interval;
@@ -130,35 +173,26 @@ constexpr KeyAction kActions[] = {
     {api::VK_G, ToggleGrid},     {api::VK_S, AskSnapshot},
 };
 
-void ReadGridSetting(frmMain& form) {
-  ViewKeysState& state = form.View;
-  if (state.setting_read) return;
-  state.setting_read = true;
-  state.grid = frmMain::GetProFile(kSection, "Grid", "0", form.IniFile) == "1";
-  state.saved_grid = state.grid;
-  state.saved_zoom_rate = form.ZoomRate;
-  state.saved_view_size = form.ViewSize;
-}
-
-bool Changed(const frmMain& form) {
-  const ViewKeysState& state = form.View;
-  return form.ZoomRate != state.saved_zoom_rate || form.ViewSize != state.saved_view_size ||
-         (state.grid_pressed && state.grid != state.saved_grid);
-}
-
+// The changed values written back. A failure is told once, on standard
+// error and in the caption, with the file and the reason; the values stay
+// unsaved, so the next second and the end try again. Told again only after
+// a write-back has succeeded in between.
 void Save(frmMain& form) {
   ViewKeysState& state = form.View;
   state.since_saved = 0;
-  if (!Changed(form)) return;
-  frmMain::PutProFile(kSection, "ZoomRate", NumberToText(form.ZoomRate), form.IniFile);
-  frmMain::PutProFile(kSection, "ViewSize", NumberToText(form.ViewSize), form.IniFile);
-  if (state.grid_pressed)
-    frmMain::PutProFile(kSection, "Grid", state.grid ? "1" : "0", form.IniFile);
-  // One replacement of the whole file, as at start.
-  api::WritePrivateProfileStringA(nullptr, nullptr, nullptr, nullptr);
-  state.saved_zoom_rate = form.ZoomRate;
-  state.saved_view_size = form.ViewSize;
-  state.saved_grid = state.grid;
+  std::string why;
+  if (form.SaveViewSettings(why)) {
+    state.save_failure_told = false;
+    return;
+  }
+  if (state.save_failure_told) return;
+  state.save_failure_told = true;
+  std::fprintf(stderr,
+               "Lorvex: the settings could not be written to %s (%s); Lorvex tries again each "
+               "second and when it ends\n",
+               form.IniFile.c_str(), why.c_str());
+  std::fflush(stderr);
+  TellNote(form, "settings not saved to ", form.IniFile, " (" + why + ")");
 }
 
 }  // namespace
@@ -172,7 +206,6 @@ bool WindowFits(std::int64_t zoom_rate, std::int64_t view_size, std::int64_t mon
 }
 
 bool ViewKeys(frmMain& form, std::uint8_t* keyboard) {
-  ReadGridSetting(form);
   bool acted = false;
   for (const KeyAction& action : kActions) {
     if (!Take(keyboard, action.key)) continue;
@@ -217,11 +250,11 @@ void AfterViewDrawn(frmMain& form) {
                             ? kSaveEveryMilliseconds
                             : state.since_saved + interval;
   }
-  if (state.since_saved >= kSaveEveryMilliseconds && Changed(form)) Save(form);
+  if (state.since_saved >= kSaveEveryMilliseconds && form.ViewSettingsChanged()) Save(form);
 }
 
 void SaveChangedView(frmMain& form) {
-  if (form.View.setting_read && Changed(form)) Save(form);
+  if (form.ViewSettingsChanged()) Save(form);
 }
 
 }  // namespace lorvex

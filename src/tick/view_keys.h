@@ -5,14 +5,14 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace lorvex {
 
 class frmMain;
 
 struct ViewKeysState {
-  bool setting_read = false;  // Grid in the settings file, read at the first tick
-  bool grid = false;
+  bool grid = false;          // Grid in the settings file at start
   bool grid_pressed = false;  // Grid is written back only once G has been pressed
   // What the settings file holds, as written at start or since.
   std::int16_t saved_zoom_rate = 0;
@@ -20,6 +20,8 @@ struct ViewKeysState {
   bool saved_grid = false;
   // Milliseconds of ticks since the last write-back, up to a second.
   std::int32_t since_saved = 1000;
+  // A failed write-back has been told; told again after one that succeeds.
+  bool save_failure_told = false;
   bool snapshot_asked = false;
 };
 
@@ -36,6 +38,11 @@ void AfterViewDrawn(frmMain& form);
 
 // The caption tells `text` for about 1.5 s, as after a copy.
 void TellNote(frmMain& form, const char* text);
+// The same for `before`, a file's path, then `after`: the file's name is
+// always kept whole, its folder shortened in the middle where the caption
+// has no room for all of it. Bytes that are not UTF-8 read as U+FFFD.
+void TellNote(frmMain& form, std::string_view before, std::string_view path,
+              std::string_view after = {});
 
 // snapshot.cpp: the view read in one call and saved by SavePicture.
 void TakeSnapshot(frmMain& form);

@@ -31,6 +31,11 @@ class frmMain : public Form {
   // Settings.
   void LoadSettings();
   void SaveSettings();
+  // The view keys' changes: whether any is not in the file yet, and the
+  // changed values written back in one replacement of the file. False, with
+  // the reason in `why` and the values still unsaved, when it failed.
+  bool ViewSettingsChanged() const;
+  bool SaveViewSettings(std::string& why);
   // A setting's text as the file holds it (its default when absent), whole.
   std::string SettingText(const std::string& key) const;
   static std::string GetProFile(const std::string& strGroup, const std::string& strKey,

@@ -416,6 +416,8 @@ const std::vector<BadSetting>& BadSettings() {
       {"ZoomRate=1056", "Out of memory"},
       {"ViewSize=2000", "ViewSize = \"2000\" give a window that cannot be laid out"},
       {"IntervalTime=00", "IntervalTime = \"00\" is refused"},
+      // An on-off setting is a whole number as well.
+      {"Grid=yes please", "Grid = \"yes please\" is not a whole number (1 for on, 0 for off)"},
   };
   return settings;
 }
@@ -423,9 +425,14 @@ const std::vector<BadSetting>& BadSettings() {
 std::vector<std::string> SettingsWith(const BadSetting& bad) {
   std::vector<std::string> lines{"[System]", "IntervalTime=100", "ZoomRate=8", "ViewSize=16"};
   const std::string key = bad.line.substr(0, bad.line.find('='));
+  bool replaced = false;
   for (std::string& line : lines) {
-    if (line.substr(0, line.find('=')) == key) line = bad.line;
+    if (line.substr(0, line.find('=')) != key) continue;
+    line = bad.line;
+    replaced = true;
   }
+  // An optional setting the three lines lack is added.
+  if (!replaced) lines.push_back(bad.line);
   return lines;
 }
 

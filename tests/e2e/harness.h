@@ -174,7 +174,8 @@ struct BadSetting {
   std::string reported;
 };
 const std::vector<BadSetting>& BadSettings();
-// The settings a first start writes, with `bad`'s line in place of its key's.
+// The settings a first start writes, with `bad`'s line in place of its key's
+// (or added, for an optional key).
 std::vector<std::string> SettingsWith(const BadSetting& bad);
 
 // The program started from its copy in a TestDirectory on an XServer.

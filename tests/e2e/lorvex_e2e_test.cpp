@@ -409,6 +409,37 @@ TEST_P(LorvexTest, GridLinesAreBlackOnLightAndWhiteOnDarkBlocks) {
   EXPECT_NE(ReadFile(SettingsPath()).find("Grid=1"), std::string::npos) << ReadFile(SettingsPath());
 }
 
+// A write-back the file refuses (no write permission) is said once, in the
+// caption and on standard error, and the change is kept: once the file may
+// be written again, Esc writes it.
+TEST_P(LorvexTest, RefusedWriteBackIsToldOnceAndWrittenAtTheEnd) {
+  namespace fs = std::filesystem;
+  ASSERT_TRUE(StartFocused());
+  fs::permissions(SettingsPath(),
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  TapKeys(display(), {"equal"});
+  ASSERT_TRUE(WaitForClientSize(display(), window_, Layout{9, 16}));
+  EXPECT_TRUE(WaitFor([&] {
+    return WindowTitle(display(), window_).rfind("Lorvex! settings not saved to ", 0) == 0;
+  })) << WindowTitle(display(), window_);
+  // The note goes after about 1.5 s: by then the next second's try has
+  // been refused as well.
+  EXPECT_TRUE(WaitFor([&] { return WindowTitle(display(), window_) == "Lorvex!"; }))
+      << WindowTitle(display(), window_);
+  fs::permissions(SettingsPath(), fs::perms::owner_write, fs::perm_options::add);
+  TapKeys(display(), {"Escape"});
+  EXPECT_EQ(running_->WaitForExit(), 0);
+  EXPECT_EQ(
+      ReadFile(SettingsPath()),
+      Lines({"[System]", "IntervalTime=20", "ZoomRate=9", "ViewSize=16"}, program().line_end));
+  if (program().reports_on_stderr) {
+    const std::string err = running_->Stderr();
+    const std::string line = "the settings could not be written to ";
+    EXPECT_NE(err.find(line), std::string::npos) << err;
+    EXPECT_EQ(err.find(line), err.rfind(line)) << "told more than once:\n" << err;
+  }
+}
+
 // ---- Readout ------------------------------------------------------------------------
 
 // The caption while the readout is on: position and the pattern's colour there.

@@ -418,6 +418,32 @@ TEST_F(LargePicture, GoesToEveryReaderInPieces) {
   EXPECT_TRUE(CaptionStarts("Lorvex! copied "));
 }
 
+// The user's folders file names, with escaped quotes, a folder inside a long
+// one whose name is not UTF-8: the snapshot goes there, and _NET_WM_NAME
+// keeps the file's name (the folder shortened in the middle) as valid UTF-8.
+TEST_F(Snapshot, AnEscapedLongOddFolderFromTheUsersFoldersFile) {
+  const std::string odd = std::string(170, 'p') + "-Bilder-\xFF\xFE";
+  const std::filesystem::path pictures = Home() / odd / "My \"Pics\"";
+  std::filesystem::create_directories(pictures);
+  std::filesystem::create_directories(directory_.config());
+  WriteFile(directory_.config() / "user-dirs.dirs",
+            "XDG_PICTURES_DIR=\"$HOME/" + odd + "/My \\\"Pics\\\"\"\n");
+  ASSERT_TRUE(Start({"HOME=" + Home().string()}));
+  TapKeys(display(), {"s"});
+  ASSERT_TRUE(CaptionStarts("Lorvex! saved /"));
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::directory_iterator(pictures)) {
+    files.push_back(entry.path());
+  }
+  ASSERT_EQ(files.size(), 1u) << WindowTitle(display(), window_);
+  const std::string title = WindowTitle(display(), window_);
+  const std::string tail =
+      "-Bilder-\xEF\xBF\xBD\xEF\xBF\xBD/My \"Pics\"/" + files[0].filename().string();
+  ASSERT_GE(title.size(), tail.size());
+  EXPECT_EQ(title.substr(title.size() - tail.size()), tail) << title;
+  EXPECT_NE(title.find("..."), std::string::npos) << title;
+}
+
 std::size_t Count(const std::string& text, const std::string& part) {
   std::size_t count = 0;
   for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {

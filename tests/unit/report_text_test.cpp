@@ -84,6 +84,36 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReportWrap, ::testing::ValuesIn(kWrapCases), Cas
 
 // By display width, as the dialog measures: a CJK character two columns wide,
 // never split; one wider than the line still gets a line of its own.
+// Names from the file system may be any bytes: what is shown is valid UTF-8,
+// each byte outside a well-formed sequence a U+FFFD.
+struct Utf8Case {
+  const char* name;
+  std::string text;
+  std::string shown;
+};
+
+const std::string kReplacement = "\xEF\xBF\xBD";
+
+const Utf8Case kUtf8Cases[] = {
+    {"ValidKept", "Bilder-\xC3\xA4\xE2\x82\xAC\xF0\x9F\x98\x80",
+     "Bilder-\xC3\xA4\xE2\x82\xAC\xF0\x9F\x98\x80"},
+    {"StrayBytes", "Bilder-\xFF\xFE", "Bilder-" + kReplacement + kReplacement},
+    {"LoneContinuation", "a\x80z", "a" + kReplacement + "z"},
+    {"CutSequence", "a\xE2\x82", "a" + kReplacement + kReplacement},
+    {"Overlong", "\xC0\xAF", kReplacement + kReplacement},
+    {"Surrogate", "\xED\xA0\x80", kReplacement + kReplacement + kReplacement},
+    {"BeyondUnicode", "\xF4\x90\x80\x80",
+     kReplacement + kReplacement + kReplacement + kReplacement},
+};
+
+class ValidText : public ::testing::TestWithParam<Utf8Case> {};
+
+TEST_P(ValidText, InvalidBytesBecomeTheReplacementCharacter) {
+  EXPECT_EQ(ValidUtf8(GetParam().text), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ValidText, ::testing::ValuesIn(kUtf8Cases), CaseName());
+
 TEST(ReportWrapToWidth, WideCharactersWholeAndByTheirWidth) {
   const auto width_of = [](std::string_view text) {
     int width = 0;

@@ -143,6 +143,7 @@ struct BadCase {
   // Fields stored before the failure; the failing one and later stay 0.
   std::int32_t interval_time;
   std::int16_t zoom_rate;
+  std::int16_t view_size = 0;
 };
 
 const char kRange16[] = "(-32768 to 32767)";
@@ -164,6 +165,12 @@ const BadCase kBadCases[] = {
      0},
     {"IntervalTimeLetters", "[System]\r\nIntervalTime=fast\r\n", kTypeMismatch,
      std::string("IntervalTime = \"fast\" is not a whole number ") + kRange32, 0, 0},
+    {"GridWords", "[System]\nGrid=yes please\n", kTypeMismatch,
+     "Grid = \"yes please\" is not a whole number (1 for on, 0 for off)", 100, 8, 16},
+    {"ReadoutEmpty", "[System]\nReadout=\n", kTypeMismatch,
+     "Readout = \"\" is not a whole number (1 for on, 0 for off)", 100, 8, 16},
+    {"GridTooBig", "[System]\nGrid=100000\n", kOverflow,
+     std::string("Grid = \"100000\" does not fit a 16-bit whole number ") + kRange16, 100, 8, 16},
 };
 
 class SettingsBad : public SettingsTest, public ::testing::WithParamInterface<BadCase> {};
@@ -183,7 +190,7 @@ TEST_P(SettingsBad, ErrorNamesFileSettingTextAndRangeAndFileStaysAsItWas) {
   EXPECT_EQ(raised->Report().rfind(IniFileName(), 0), 0u) << raised->Report();
   EXPECT_EQ(form_.IntervalTime, c.interval_time);
   EXPECT_EQ(form_.ZoomRate, c.zoom_rate);
-  EXPECT_EQ(form_.ViewSize, 0);
+  EXPECT_EQ(form_.ViewSize, c.view_size);
   EXPECT_EQ(ReadFile(File()), c.file);
 }
 

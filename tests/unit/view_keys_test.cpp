@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +20,8 @@
 #include "platform/backend.h"
 #include "platform/background.h"
 #include "platform/places.h"
+#include "platform/report_text.h"
+#include "small_disk.h"
 #include "tick/view_keys.h"
 
 namespace lorvex::testing {
@@ -138,6 +141,116 @@ TEST_F(ViewKeysTest, GridIsWrittenOnlyOnceGHasBeenPressed) {
   EXPECT_NE(Settings().find("Grid=0\n"), std::string::npos) << Settings();
   EXPECT_EQ(Settings().find("Grid=1"), std::string::npos);
 }
+
+// While Lorvex runs the user edits a value the keys did not change: the
+// write-back keeps it, writing only what the keys changed.
+TEST_F(ViewKeysTest, OnlyTheChangedValuesAreWrittenBack) {
+  Load("[System]\nIntervalTime=100\nZoomRate=8\nViewSize=16\n");
+  WriteFile(SettingsFile(), "[System]\nIntervalTime=100\nZoomRate=20\nViewSize=16\n");
+  Tick({VK_G});
+  EXPECT_EQ(Settings(), "[System]\nIntervalTime=100\nZoomRate=20\nViewSize=16\nGrid=1\n");
+  WriteFile(SettingsFile(), "[System]\nIntervalTime=100\nZoomRate=20\nViewSize=30\nGrid=1\n");
+  Tick({VK_OEM_PLUS});
+  SaveChangedView(form_);
+  EXPECT_EQ(Settings(), "[System]\nIntervalTime=100\nZoomRate=9\nViewSize=30\nGrid=1\n");
+}
+
+// A write-back the file refuses: said once (standard error and caption,
+// with the file and the reason), the changes kept unsaved and written by the
+// next second's try or the end's once the file takes them.
+enum class Fault { kReadOnly, kFullDisk };
+
+struct RefusedCase {
+  const char* name;
+  Fault fault;
+  bool at_end;  // the file takes the changes only at the end
+  const char* reason;
+};
+
+const RefusedCase kRefusedCases[] = {
+    {"ReadOnlyThenTheNextSecond", Fault::kReadOnly, false,
+     "it is read-only (no write permission bit)"},
+    {"ReadOnlyThenTheEnd", Fault::kReadOnly, true, "it is read-only (no write permission bit)"},
+    {"FullDiskThenTheNextSecond", Fault::kFullDisk, false, "No space left on device"},
+};
+
+class WriteBackRefused : public ViewKeysTest, public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(WriteBackRefused, ToldOnceAndWrittenWhenTheFileTakesIt) {
+  const RefusedCase& c = GetParam();
+  std::optional<SmallDisk> disk;
+  if (c.fault == Fault::kFullDisk) {
+    disk.emplace("size=64k");
+    ASSERT_TRUE(disk->ok());
+    fake::state().app_path = disk->path().string();
+  }
+  const std::filesystem::path file = std::filesystem::path(fake::state().app_path) / "Lorvex.ini";
+  const std::filesystem::path filler = file.parent_path() / "filler";
+  WriteFile(file, "[System]\nIntervalTime=100\nZoomRate=8\nViewSize=16\n");
+  Load();
+  const std::string before = ReadFile(file);
+  namespace fs = std::filesystem;
+  if (c.fault == Fault::kReadOnly) {
+    fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  } else {
+    ASSERT_TRUE(disk->LeaveFree(filler, 0));
+  }
+  ::testing::internal::CaptureStderr();
+  Tick({VK_OEM_PLUS});
+  const std::string told = file.string() + " (" + c.reason + ")";
+  EXPECT_EQ(form_.Caption(), "Lorvex! settings not saved to " + told);
+  for (int i = 0; i < 12; ++i) Tick({});
+  Tick({VK_OEM_PLUS});
+  for (int i = 0; i < 12; ++i) Tick({});
+  if (c.at_end) SaveChangedView(form_);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  const std::string line = "Lorvex: the settings could not be written to " + told;
+  EXPECT_NE(err.find(line), std::string::npos) << err;
+  EXPECT_EQ(err.find(line), err.rfind(line)) << "told more than once:\n" << err;
+  EXPECT_EQ(ReadFile(file), before);
+
+  if (c.fault == Fault::kReadOnly) {
+    fs::permissions(file, fs::perms::owner_write, fs::perm_options::add);
+  } else {
+    fs::remove(filler);
+  }
+  if (c.at_end) {
+    SaveChangedView(form_);
+  } else {
+    for (int i = 0; i < 11; ++i) Tick({});
+  }
+  EXPECT_EQ(ReadFile(file), "[System]\nIntervalTime=100\nZoomRate=10\nViewSize=16\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, WriteBackRefused, ::testing::ValuesIn(kRefusedCases), CaseName());
+
+// Grid and Readout are whole numbers as the other settings are: blanks and
+// leading zeros are fine, 1 turns each on and any other number leaves it off.
+struct SwitchCase {
+  const char* name;
+  const char* lines;
+  bool readout, grid;
+};
+
+const SwitchCase kSwitchCases[] = {
+    {"Absent", "", false, false},
+    {"One", "Readout=1\nGrid=1\n", true, true},
+    {"LeadingZeros", "Readout=001\nGrid=01\n", true, true},
+    {"Blanks", "Readout= 1 \nGrid=\t+1\n", true, true},
+    {"Zero", "Readout=0\nGrid=000\n", false, false},
+    {"OtherNumbers", "Readout=2\nGrid=-1\n", false, false},
+};
+
+class SwitchSettings : public ViewKeysTest, public ::testing::WithParamInterface<SwitchCase> {};
+
+TEST_P(SwitchSettings, ReadAtStart) {
+  const SwitchCase& c = GetParam();
+  Load(std::string("[System]\n") + c.lines);
+  EXPECT_EQ(form_.Precision.readout, c.readout);
+  EXPECT_EQ(form_.View.grid, c.grid);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, SwitchSettings, ::testing::ValuesIn(kSwitchCases), CaseName());
 
 struct GridCase {
   const char* name;
@@ -339,6 +452,30 @@ TEST_F(SnapshotTest, AClipboardHeldElsewhereCostsOnlyTheCopy) {
   EXPECT_NE(err.find("could not be put on the clipboard"), std::string::npos) << err;
   ASSERT_EQ(Files().size(), 1u);
   EXPECT_EQ(form_.Caption(), "Lorvex! saved " + Files()[0].string() + ", not copied");
+}
+
+// A long pictures folder whose name is not UTF-8: the caption keeps the
+// file's name whole, shortens the folder in the middle, and is valid text.
+TEST_F(SnapshotTest, TheCaptionKeepsTheFileNameAndIsValidText) {
+  const std::filesystem::path home = home_.path() / (std::string(170, 'p') + "-Bilder-\xFF\xFE");
+  std::filesystem::create_directories(home / "Pictures");
+  ScopedEnvironment env_home("HOME", home.string());
+  Load();
+  Tick({VK_S});
+  TickUntilSaved();
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::directory_iterator(home / "Pictures")) {
+    files.push_back(entry.path());
+  }
+  ASSERT_EQ(files.size(), 1u);
+  const std::string caption = form_.Caption();
+  const std::string tail =
+      "-Bilder-\xEF\xBF\xBD\xEF\xBF\xBD/Pictures/" + files[0].filename().string();
+  EXPECT_EQ(caption.rfind("Lorvex! saved /", 0), 0u) << caption;
+  ASSERT_GE(caption.size(), tail.size());
+  EXPECT_EQ(caption.substr(caption.size() - tail.size()), tail) << caption;
+  EXPECT_NE(caption.find("..."), std::string::npos) << caption;
+  EXPECT_EQ(ValidUtf8(caption), caption);
 }
 
 TEST(PicturesFolder, UserDirsThenPicturesThenHome) {

@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/posix/attributes.h"
 
@@ -73,11 +74,6 @@ std::string DirectoryOf(const std::string& path) {
   if (slash == std::string::npos) return ".";
   if (slash == 0) return "/";
   return path.substr(0, slash);
-}
-
-bool WritableDirectory(const std::string& directory) {
-  struct stat st;
-  return stat(directory.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && MayWrite(directory, st);
 }
 
 bool WriteAll(int fd, std::initializer_list<std::string_view> content) {
@@ -353,49 +349,84 @@ bool MayRenameOver(const Replacement& r) {
   return true;
 }
 
-std::optional<Replacement> CheckedReplacement(const std::string& path) {
+// Nothing, with the reason in `why` when it is wanted.
+std::nullopt_t Refused(std::string* why, std::string reason) {
+  if (why != nullptr) *why = std::move(reason);
+  return std::nullopt;
+}
+
+// Why this process may not write the file or folder `path` (MayWrite false).
+std::string WhyNotWritable(const std::string& path, const struct stat& st) {
+  if (!HasWriteBit(st)) return "it is read-only (no write permission bit)";
+  const int wanted = S_ISDIR(st.st_mode) ? W_OK | X_OK : W_OK;
+  if (faccessat(AT_FDCWD, path.c_str(), wanted, AT_EACCESS) != 0) return std::strerror(errno);
+  return "it may not be written";
+}
+
+std::optional<Replacement> CheckedReplacement(const std::string& path, std::string* why) {
   Replacement r;
-  if (path.empty() || !ResolveTarget(path, r.target)) return std::nullopt;
+  if (path.empty()) return Refused(why, "there is no file name");
+  if (!ResolveTarget(path, r.target)) return Refused(why, std::strerror(errno));
   struct stat old;
   if (stat(r.target.c_str(), &old) == 0) {
-    if (!S_ISREG(old.st_mode) || !MayWrite(r.target, old)) return std::nullopt;
+    if (!S_ISREG(old.st_mode)) return Refused(why, "it is not a regular file");
+    if (!MayWrite(r.target, old)) return Refused(why, WhyNotWritable(r.target, old));
     // Only a privileged user can give the new file another's name as owner.
-    if (old.st_uid != geteuid() && geteuid() != 0) return std::nullopt;
+    if (old.st_uid != geteuid() && geteuid() != 0) {
+      return Refused(why, "it belongs to another user");
+    }
     r.old = old;
   } else if (errno != ENOENT) {
-    return std::nullopt;
+    return Refused(why, std::strerror(errno));
   }
   r.directory = DirectoryOf(r.target);
   r.base = r.target.substr(r.target.rfind('/') + 1);
-  if (r.base.empty() || !WritableDirectory(r.directory) || !MayRenameOver(r)) return std::nullopt;
+  if (r.base.empty()) return Refused(why, "there is no file name");
+  struct stat folder;
+  if (stat(r.directory.c_str(), &folder) != 0) {
+    return Refused(why, "its folder: " + std::string(std::strerror(errno)));
+  }
+  if (!S_ISDIR(folder.st_mode) || !MayWrite(r.directory, folder)) {
+    return Refused(why, "its folder: " + WhyNotWritable(r.directory, folder));
+  }
+  if (!MayRenameOver(r)) return Refused(why, "it or its folder is append-only or immutable");
   return r;
 }
 
 }  // namespace
 
-bool MayReplace(const std::string& path) {
-  const std::optional<Replacement> r = CheckedReplacement(path);
+bool MayReplace(const std::string& path, std::string* why) {
+  const std::optional<Replacement> r = CheckedReplacement(path, why);
   if (r) RemoveStaleTemporaries(r->directory, TemporaryPrefix(r->base));
   return r.has_value();
 }
 
-bool ReplaceFileAtomically(const std::string& path,
-                           std::initializer_list<std::string_view> content) {
-  const std::optional<Replacement> r = CheckedReplacement(path);
+bool ReplaceFileAtomically(const std::string& path, std::initializer_list<std::string_view> content,
+                           std::string* why) {
+  const std::optional<Replacement> r = CheckedReplacement(path, why);
   if (!r) return false;
   std::optional<OldFile> old;
   if (r->old) {
     std::optional<ExtendedAttributes> attributes = ExtendedAttributesOf(r->target);
     // Rights that cannot be read cannot be kept.
-    if (!attributes) return false;
+    if (!attributes) {
+      Refused(why, "its access control list or extended attributes cannot be read");
+      return false;
+    }
     old = OldFile{*r->old, std::move(*attributes)};
   }
   RemoveStaleTemporaries(r->directory, TemporaryPrefix(r->base));
   std::string temporary;
+  errno = 0;
   if (!WriteTemporary(r->directory, r->base, content, old ? &*old : nullptr, temporary)) {
+    // The failed call's own error (a full disk, a quota); a check that
+    // failed without one is one of the kept rights.
+    Refused(why, errno != 0 ? std::strerror(errno)
+                            : "the new file could not keep the old one's owner, group or rights");
     return false;
   }
   if (rename(temporary.c_str(), r->target.c_str()) != 0) {
+    Refused(why, std::strerror(errno));
     unlink(temporary.c_str());
     return false;
   }

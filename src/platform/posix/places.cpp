@@ -13,6 +13,9 @@
 #include <cstring>
 #include <string>
 
+#include "platform/files.h"
+#include "platform/posix/user_dirs.h"
+
 namespace lorvex::places {
 namespace {
 
@@ -100,33 +103,16 @@ bool IsFolder(const std::string& path) {
   return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// XDG_PICTURES_DIR from the user's folders file: `"$HOME/Pictures"` or an
-// absolute path, in double quotes; empty when the file names none.
+// XDG_PICTURES_DIR from the user's folders file, read whole (a line is as
+// long as its writer made it) and never waited on when it is no regular file.
 std::string PicturesDirOfUserDirs(const std::string& home) {
   const std::string config_home = ConfigHome();
   if (config_home.empty()) return {};
-  std::FILE* file = std::fopen((config_home + "/user-dirs.dirs").c_str(), "r");
-  if (file == nullptr) return {};
-  std::string found;
-  char line[4096];
-  while (std::fgets(line, sizeof line, file) != nullptr) {
-    std::string text(line);
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-    const std::string key = "XDG_PICTURES_DIR=\"";
-    if (text.compare(0, key.size(), key) != 0 || text.size() < key.size() + 1 ||
-        text.back() != '"') {
-      continue;
-    }
-    std::string value = text.substr(key.size(), text.size() - key.size() - 1);
-    if (value.compare(0, 5, "$HOME") == 0) {
-      if (home.empty()) continue;
-      value = home + value.substr(5);
-    }
-    if (IsAbsolute(value.c_str())) found = value;
+  std::string content;
+  if (files::ReadWholeFile(config_home + "/user-dirs.dirs", content) != files::ReadResult::kRead) {
+    return {};
   }
-  std::fclose(file);
-  while (found.size() > 1 && found.back() == '/') found.pop_back();
-  return found;
+  return UserDirIn(content, "PICTURES", home);
 }
 
 }  // namespace

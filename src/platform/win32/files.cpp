@@ -323,25 +323,46 @@ ReadResult ReadWholeFile(const std::string& path, std::string& content) {
   }
 }
 
-bool MayReplace(const std::string& path) {
-  const std::optional<Replacement> r = CheckedReplacement(path);
-  if (!r) return false;
-  RemoveStaleTemporaries(r->directory, TemporaryPrefix(r->base));
-  return r->exists || TakesNewFiles(r->directory);
+namespace {
+
+// Why `path` was not replaced, told right after the failed call: the
+// read-only attribute by name, else the system's words for `error`.
+bool Refused(const std::string& path, DWORD error, std::string* why) {
+  if (why == nullptr) return false;
+  const DWORD attributes = ::GetFileAttributesW(win32::WidePath(path).c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    *why = "it is read-only";
+  } else {
+    *why = error != 0 ? win32::SystemMessage(error) : std::string("it may not be written");
+  }
+  return false;
 }
 
-bool ReplaceFileAtomically(const std::string& path,
-                           std::initializer_list<std::string_view> content) {
+}  // namespace
+
+bool MayReplace(const std::string& path, std::string* why) {
   const std::optional<Replacement> r = CheckedReplacement(path);
-  if (!r) return false;
+  if (!r) return Refused(path, ::GetLastError(), why);
+  RemoveStaleTemporaries(r->directory, TemporaryPrefix(r->base));
+  if (r->exists || TakesNewFiles(r->directory)) return true;
+  return Refused(path, ERROR_ACCESS_DENIED, why);
+}
+
+bool ReplaceFileAtomically(const std::string& path, std::initializer_list<std::string_view> content,
+                           std::string* why) {
+  const std::optional<Replacement> r = CheckedReplacement(path);
+  if (!r) return Refused(path, ::GetLastError(), why);
   RemoveStaleTemporaries(r->directory, TemporaryPrefix(r->base));
   std::wstring temporary;
-  if (!WriteTemporary(*r, content, temporary)) return false;
+  ::SetLastError(0);
+  if (!WriteTemporary(*r, content, temporary)) return Refused(path, ::GetLastError(), why);
   // One rename, written through: the old file or the whole new one.
   const bool replaced = ::MoveFileExW(temporary.c_str(), r->target.c_str(),
                                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-  if (!replaced) ::DeleteFileW(temporary.c_str());
-  return replaced;
+  if (replaced) return true;
+  const DWORD error = ::GetLastError();
+  ::DeleteFileW(temporary.c_str());
+  return Refused(path, error, why);
 }
 
 // Windows has no file without a name: the new file is written under a
