@@ -50,7 +50,7 @@ std::int32_t BitBlt(std::uint32_t* lpBits, std::int32_t nWidth, std::int32_t nHe
   if (lpBits == nullptr || nWidth <= 0 || nHeight <= 0) return 0;
   // A top-down 32-bit DIB section in a memory device context, as Windows
   // takes it; its bits are the caller's rows.
-  BITMAPINFO info{};
+  ::BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof info.bmiHeader;
   info.bmiHeader.biWidth = nWidth;
   info.bmiHeader.biHeight = -nHeight;
