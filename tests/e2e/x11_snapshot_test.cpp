@@ -146,11 +146,18 @@ TEST_F(LargeSnapshot, KilledWhileItIsWrittenItLeavesNoFile) {
   WriteFile(Pictures() / stale, "half a picture");
   WriteFile(Pictures() / live, "being written");
   ASSERT_TRUE(Start(kKilledViewSize));
+  // The view on noise, not on Lorvex's own window (a picture of that is
+  // small): the pointer on the far side of the screen from the window.
+  const Rect window = WindowRect(display(), window_);
+  MovePointer(display(), {window.x > 2100 ? 600 : 3600, window.y > 2100 ? 600 : 3600});
+  ASSERT_TRUE(WaitForTicks(2));
   // The settings file is written already; the snapshot is far larger.
   const rlimit small{64 * 1024, 64 * 1024};
   ASSERT_EQ(prlimit(lorvex_->pid(), RLIMIT_FSIZE, &small, nullptr), 0);
   TapKeys(display(), {"s"});
-  ASSERT_TRUE(lorvex_->WaitForExit(std::chrono::seconds(120)).has_value()) << "not killed";
+  ASSERT_TRUE(lorvex_->WaitForExit(std::chrono::seconds(120)).has_value())
+      << "not killed; the caption is \"" << WindowTitle(display(), window_)
+      << "\", standard error \"" << lorvex_->Stderr() << "\"";
   std::filesystem::remove(Pictures() / stale);
   std::filesystem::remove(Pictures() / live);
   EXPECT_EQ(NothingOrOneWholeSnapshot(), "") << "left by the killed snapshot";
