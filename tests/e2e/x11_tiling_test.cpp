@@ -46,7 +46,8 @@ std::vector<std::uint32_t> AroundThePicture(Display* display, Window window, con
     for (int x = 0; x < client.width; ++x) {
       const bool in_picture = x >= kPictureOrigin && x < kPictureOrigin + layout.inner() &&
                               y >= kPictureOrigin && y < kPictureOrigin + layout.inner();
-      if (!in_picture && !pixels.empty()) around.push_back(pixels[y * client.width + x]);
+      if (!in_picture && !pixels.empty())
+        around.push_back(pixels[static_cast<std::size_t>(y * client.width + x)]);
     }
   }
   return around;
