@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -160,7 +161,14 @@ long ResidentKiB(int pid) {
 TEST_F(Clipboard, AFloodingClipboardManagerDoesNotHoldTheEnd) {
   FloodingClipboardManager manager(server_.name());
   ASSERT_TRUE(manager.ready()) << "the stand-in did not get CLIPBOARD_MANAGER";
-  ASSERT_TRUE(Start());
+  // A sanitized Lorvex keeps what it frees in a quarantine of up to 256 MB
+  // for a while; without one its memory is what it holds.
+  std::vector<std::string> environment;
+  if (const char* options = std::getenv("ASAN_OPTIONS")) {
+    environment.push_back(std::string("ASAN_OPTIONS=") + options +
+                          ":quarantine_size_mb=0:thread_local_quarantine_size_kb=0");
+  }
+  ASSERT_TRUE(Start(environment));
   ASSERT_TRUE(Copy({"c"}, Hex(kPoint)));
   const long at_start = ResidentKiB(lorvex_->pid());
   long most = at_start;
