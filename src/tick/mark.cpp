@@ -14,14 +14,6 @@
 namespace lorvex {
 namespace {
 
-using api::kKeyDown;
-
-bool Take(std::uint8_t* keyboard, std::int32_t key) {
-  if ((keyboard[key] & kKeyDown) == 0) return false;
-  keyboard[key] = static_cast<std::uint8_t>(keyboard[key] & ~kKeyDown);
-  return true;
-}
-
 // Wider than the coordinates: a mark and a pointer at opposite ends of the
 // 32-bit range are still measured right.
 struct Measure {

@@ -16,13 +16,6 @@ namespace {
 
 using api::kKeyDown;
 
-// Takes the key if the snapshot has it down: it reads up from now on.
-bool Take(std::uint8_t* keyboard, std::int32_t key) {
-  if ((keyboard[key] & kKeyDown) == 0) return false;
-  keyboard[key] = static_cast<std::uint8_t>(keyboard[key] & ~kKeyDown);
-  return true;
-}
-
 // The left button goes down or up where the pointer is (the tick's point
 // passed along, as a click does); the keyboard then goes back to the window,
 // as after a click.
@@ -61,6 +54,12 @@ bool ActOnKeys(frmMain& form, api::POINTAPI point, std::uint8_t* keyboard) {
 }
 
 }  // namespace
+
+bool Take(std::uint8_t* keyboard, std::int32_t key) {
+  if ((keyboard[key] & kKeyDown) == 0) return false;
+  keyboard[key] = static_cast<std::uint8_t>(keyboard[key] & ~kKeyDown);
+  return true;
+}
 
 void PrecisionKeys(frmMain& form, api::POINTAPI point, std::uint8_t* keyboard) {
   // Both run: each key of either set acts in the tick it is seen.

@@ -1,11 +1,18 @@
 // The parts the precision keys are made of, one file each.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/api.h"
 
 namespace lorvex {
 
 class frmMain;
+
+// precision_keys.cpp: takes the key if the tick's snapshot has it down, so
+// that it reads up from now on; whether it was down. Every key that acts
+// once a press is read through it.
+bool Take(std::uint8_t* keyboard, std::int32_t key);
 
 // How long the caption tells of a copy or a change.
 constexpr std::int32_t kCopiedShownMilliseconds = 1500;

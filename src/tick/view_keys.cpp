@@ -18,15 +18,7 @@
 namespace lorvex {
 namespace {
 
-using api::kKeyDown;
-
 constexpr std::int32_t kSaveEveryMilliseconds = 1000;
-
-bool Take(std::uint8_t* keyboard, std::int32_t key) {
-  if ((keyboard[key] & kKeyDown) == 0) return false;
-  keyboard[key] = static_cast<std::uint8_t>(keyboard[key] & ~kKeyDown);
-  return true;
-}
 
 struct MonitorSize {
   std::int64_t width, height;

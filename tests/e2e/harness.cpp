@@ -710,34 +710,12 @@ void PaintRoot(Display* display, const std::function<std::uint32_t(int, int)>& c
 }
 
 void PaintRootNoise(Display* display) {
-  const int screen = DefaultScreen(display);
-  const Window root = RootWindow(display, screen);
-  const int width = DisplayWidth(display, screen);
-  const int height = DisplayHeight(display, screen);
-  XImage* image = XCreateImage(
-      display, DefaultVisual(display, screen), static_cast<unsigned>(DefaultDepth(display, screen)),
-      ZPixmap, 0, nullptr, static_cast<unsigned>(width), static_cast<unsigned>(height), 32, 0);
-  image->data = static_cast<char*>(std::malloc(static_cast<std::size_t>(image->bytes_per_line) *
-                                               static_cast<std::size_t>(height)));
+  // One sequence in the order PaintRoot asks for the pixels: row by row.
   std::uint32_t state = 12345;
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      state = state * 1664525u + 1013904223u;
-      XPutPixel(image, x, y, state >> 8);
-    }
-  }
-  const Pixmap pixmap =
-      XCreatePixmap(display, root, static_cast<unsigned>(width), static_cast<unsigned>(height),
-                    static_cast<unsigned>(DefaultDepth(display, screen)));
-  GC gc = XCreateGC(display, pixmap, 0, nullptr);
-  XPutImage(display, pixmap, gc, image, 0, 0, 0, 0, static_cast<unsigned>(width),
-            static_cast<unsigned>(height));
-  XSetWindowBackgroundPixmap(display, root, pixmap);
-  XClearWindow(display, root);
-  XFreeGC(display, gc);
-  XFreePixmap(display, pixmap);
-  XDestroyImage(image);
-  XSync(display, False);
+  PaintRoot(display, [&](int, int) {
+    state = state * 1664525u + 1013904223u;
+    return state >> 8;
+  });
 }
 
 // ---- Input ----------------------------------------------------------------------------
