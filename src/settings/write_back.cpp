@@ -28,13 +28,14 @@ bool frmMain::ViewSettingsChanged() const {
 
 bool frmMain::SaveViewSettings(std::string& why) {
   // No settings file at all (start-up said so): there is nothing to keep.
-  if (IniFile.empty() || !ViewSettingsChanged()) return true;
+  if (IniFile.empty()) return true;
   std::vector<Entry> changed;
   if (ZoomRate != View.saved_zoom_rate) changed.push_back({"ZoomRate", NumberToText(ZoomRate)});
   if (ViewSize != View.saved_view_size) changed.push_back({"ViewSize", NumberToText(ViewSize)});
   if (View.grid_pressed && View.grid != View.saved_grid) {
     changed.push_back({"Grid", View.grid ? "1" : "0"});
   }
+  if (changed.empty()) return true;
   bool queued = true;
   for (const Entry& entry : changed) {
     if (!ini::QueueString(kSection, entry.key, entry.value, IniFile, &why)) {
