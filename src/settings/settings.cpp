@@ -1,5 +1,6 @@
-// LoadSettings and SaveSettings: the settings read from "Lorvex.ini", and
-// the three written straight back in the system's own form.
+// LoadSettings and SaveSettings: every setting read from "Lorvex.ini" at
+// start, and the three the layout takes written straight back in the
+// system's own form (the keys' changes are written back by write_back.cpp).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -12,12 +13,12 @@
 #include "platform/places.h"
 #include "platform/runtime.h"
 #include "platform/toolkit.h"
+#include "settings/section.h"
 #include "window/frmMain.h"
 
 namespace lorvex {
 namespace {
 
-constexpr const char* kSection = "System";
 constexpr const char* kFileName = "Lorvex.ini";
 
 // Beside the executable for portable use: when a settings file is there, or
@@ -56,7 +57,7 @@ const char* DefaultOf(const std::string& key) {
 
 // Names the file, section and key in an error report, e.g.
 // `/home/me/.config/lorvex/Lorvex.ini: [System] ZoomRate`.
-std::string SettingSubject(const std::string& ini_file, const char* key) {
+std::string Subject(const std::string& ini_file, const std::string& key) {
   return ini_file + ": [" + kSection + "] " + key;
 }
 
@@ -97,12 +98,12 @@ std::string WholeSetting(const char* key, const std::string& ini_file) {
 bool SwitchSetting(const char* key, const std::string& ini_file) {
   const std::string text = WholeSetting(key, ini_file);
   try {
-    return TextToInt16(text, SettingSubject(ini_file, key)) == 1;
+    return TextToInt16(text, Subject(ini_file, key)) == 1;
   } catch (const RuntimeError& error) {
     if (error.number() != kTypeMismatch) throw;
-    throw RuntimeError(kTypeMismatch, error.description(),
-                       SettingSubject(ini_file, key) + " = \"" + text +
-                           "\" is not a whole number (1 for on, 0 for off)");
+    throw RuntimeError(
+        kTypeMismatch, error.description(),
+        Subject(ini_file, key) + " = \"" + text + "\" is not a whole number (1 for on, 0 for off)");
   }
 }
 
@@ -112,15 +113,16 @@ std::string frmMain::SettingText(const std::string& key) const {
   return WholeSetting(key.c_str(), IniFile);
 }
 
+std::string frmMain::SettingSubject(const std::string& key) const { return Subject(IniFile, key); }
+
 void frmMain::LoadSettings() {
   const std::string folder = SettingsFolder();
   // No folder, no file: the defaults, and nothing is written.
   IniFile = folder.empty() ? std::string() : DirYenSet(folder) + kFileName;
   // Each field is stored as soon as it converts; a failure stops here.
-  IntervalTime =
-      TextToInt32(WholeSetting("IntervalTime", IniFile), SettingSubject(IniFile, "IntervalTime"));
-  ZoomRate = TextToInt16(WholeSetting("ZoomRate", IniFile), SettingSubject(IniFile, "ZoomRate"));
-  ViewSize = TextToInt16(WholeSetting("ViewSize", IniFile), SettingSubject(IniFile, "ViewSize"));
+  IntervalTime = TextToInt32(WholeSetting("IntervalTime", IniFile), SettingSubject("IntervalTime"));
+  ZoomRate = TextToInt16(WholeSetting("ZoomRate", IniFile), SettingSubject("ZoomRate"));
+  ViewSize = TextToInt16(WholeSetting("ViewSize", IniFile), SettingSubject("ViewSize"));
   // The optional two, read at start with the rest so that a bad one ends the
   // start before anything is written; neither is written back here.
   Precision.readout = SwitchSetting("Readout", IniFile);

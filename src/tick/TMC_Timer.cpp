@@ -1,10 +1,11 @@
 // One tick: the keyboard drives the pointer, then the view shows the desktop
 // around it. Keys are read as states, not events, so a held key acts in
-// every tick.
+// every tick. TMC_Timer reads as the tick runs: each step once, in order.
 #include <cstdint>
 
 #include "platform/api.h"
 #include "platform/runtime.h"
+#include "tick/tick.h"
 #include "window/frmMain.h"
 
 namespace lorvex {
@@ -47,34 +48,38 @@ ScreenBounds VirtualScreen() {
                       Add32(top, api::GetSystemMetrics(api::SM_CYVIRTUALSCREEN))};
 }
 
-void MakeClick(frmMain& form, const Click& click, api::POINTAPI point, std::uint8_t* keyboard) {
-  api::mouse_event(click.press, point.x, point.y, 0, 0);
-  api::mouse_event(click.release, point.x, point.y, 0, 0);
-  // The key now reads up until the keyboard reports it down again, so a held
-  // key clicks again only when it repeats.
-  keyboard[click.key] = static_cast<std::uint8_t>(keyboard[click.key] & 0x7F);
-  api::SetKeyboardState(keyboard);
-  DoEvents();
-  api::SetFocus(form.VIEW.hWnd());
-}
-
-// Keyboard pointer control. Returns false when Esc has ended the program.
-bool ControlPointer(frmMain& form, api::POINTAPI& point) {
-  const ScreenBounds screen = VirtualScreen();
-  point = api::POINTAPI{};
+// The pointer and the keyboard as the tick reads them once, at its start.
+struct TickInput {
+  api::POINTAPI point{};  // where this tick's picture is drawn around
   // A pointer that could not be read (on another screen) is not the tick's
   // to move; one that no key moves is left where the mouse put it.
-  const bool pointer_known = api::GetCursorPos(point) != 0;
-  const api::POINTAPI read = point;
+  bool pointer_known = false;
+  api::POINTAPI read{};
   std::uint8_t keyboard[api::kKeyboardStateSize] = {};
-  api::GetKeyboardState(keyboard);
+};
 
-  if (Down(keyboard, api::VK_ESCAPE)) {
-    form.TMC.SetEnabled(false);
-    Unload(form);
-    return false;
-  }
+TickInput ReadInput() {
+  TickInput input;
+  input.pointer_known = api::GetCursorPos(input.point) != 0;
+  input.read = input.point;
+  api::GetKeyboardState(input.keyboard);
+  return input;
+}
 
+// Esc ends the program; whether it did.
+bool EscapeKey(frmMain& form, const TickInput& input) {
+  if (!Down(input.keyboard, api::VK_ESCAPE)) return false;
+  form.TMC.SetEnabled(false);
+  Unload(form);
+  return true;
+}
+
+// The arrows and the keypad move the point by one pixel, or sixteen with
+// Shift, within the virtual screen.
+void MoveKeys(TickInput& input) {
+  const ScreenBounds screen = VirtualScreen();
+  const std::uint8_t* keyboard = input.keyboard;
+  api::POINTAPI& point = input.point;
   const std::int16_t step = Down(keyboard, api::VK_SHIFT) ? 16 : 1;
   // The upper limits are one past the last pixel themselves; each test
   // clamps only on the side it moves towards.
@@ -94,31 +99,42 @@ bool ControlPointer(frmMain& form, api::POINTAPI& point) {
     point.x = Sub32(point.x, step);
     if (point.x < screen.left) point.x = screen.left;
   }
-
-  // The mark's keys, then the readout, copy and drag keys; a key they use
-  // reads up from here on.
-  MarkKeys(form, point, keyboard);
-  PrecisionKeys(form, point, keyboard);
-
-  // At most one click a tick; the first match wins, and Alt and Ctrl are
-  // asked only when needed.
-  if (Down(keyboard, api::VK_SPACE)) {
-    MakeClick(form, kLeftClick, point, keyboard);
-  } else if (KeyStateDown(api::VK_MENU)) {
-    MakeClick(form, kRightClick, point, keyboard);
-  } else if (KeyStateDown(api::VK_CONTROL)) {
-    MakeClick(form, kMiddleClick, point, keyboard);
-  }
-
-  if (pointer_known && (point.x != read.x || point.y != read.y)) {
-    api::SetCursorPos(point.x, point.y);
-  }
-  return true;
 }
 
-// Magnified view: the square around the pointer stretched over VIEW, the
-// grid and the mark's outlines over it, and BOX in a new colour.
-void ShowView(frmMain& form, api::POINTAPI point) {
+void MakeClick(frmMain& form, const Click& click, api::POINTAPI point, std::uint8_t* keyboard) {
+  api::mouse_event(click.press, point.x, point.y, 0, 0);
+  api::mouse_event(click.release, point.x, point.y, 0, 0);
+  // The key now reads up until the keyboard reports it down again, so a held
+  // key clicks again only when it repeats.
+  keyboard[click.key] = static_cast<std::uint8_t>(keyboard[click.key] & 0x7F);
+  api::SetKeyboardState(keyboard);
+  DoEvents();
+  api::SetFocus(form.VIEW.hWnd());
+}
+
+// At most one click a tick, at the point; the first match wins, and Alt and
+// Ctrl are asked only when needed (a key the other steps used reads up).
+void ClickKeys(frmMain& form, TickInput& input) {
+  if (Down(input.keyboard, api::VK_SPACE)) {
+    MakeClick(form, kLeftClick, input.point, input.keyboard);
+  } else if (KeyStateDown(api::VK_MENU)) {
+    MakeClick(form, kRightClick, input.point, input.keyboard);
+  } else if (KeyStateDown(api::VK_CONTROL)) {
+    MakeClick(form, kMiddleClick, input.point, input.keyboard);
+  }
+}
+
+// The pointer put where the keys moved the point, after the click.
+void PlacePointer(const TickInput& input) {
+  const api::POINTAPI point = input.point;
+  if (input.pointer_known && (point.x != input.read.x || point.y != input.read.y)) {
+    api::SetCursorPos(point.x, point.y);
+  }
+}
+
+// The square around the point stretched over VIEW's image; from here on it
+// is the picture VIEW shows.
+void StretchView(frmMain& form, api::POINTAPI point) {
   form.VIEW.Cls();
   const Handle hdc = form.VIEW.hDC();
   const float scale_width = form.VIEW.ScaleWidth();
@@ -129,10 +145,13 @@ void ShowView(frmMain& form, api::POINTAPI point) {
   const std::int32_t source_y = Sub32(point.y, half);
   api::StretchBlt(hdc, 0, 0, RoundToInt32(scale_width), RoundToInt32(scale_height), form.DesktopDC,
                   source_x, source_y, side, side, api::SRCCOPY);
-  DrawGrid(form);
-  DrawMarkOutlines(form, point);
-  form.VIEW.Refresh();
+  form.Precision.shown_at = point;
+  form.Precision.picture_shown = true;
+}
 
+// VIEW's image shown, and BOX's outline in a new colour.
+void ShowView(frmMain& form) {
+  form.VIEW.Refresh();
   const float r1 = Rnd(1);
   const float r2 = Rnd(1);
   const float r3 = Rnd(1);
@@ -144,10 +163,30 @@ void ShowView(frmMain& form, api::POINTAPI point) {
 
 }  // namespace
 
-void frmMain::TMC_Timer() {
-  api::POINTAPI point;
-  if (!ControlPointer(*this, point)) return;
-  ShowView(*this, point);
+// An error ends the program with its report: a drag's button is let go first.
+void frmMain::TMC_Timer() try {
+  TickInput input = ReadInput();
+  if (EscapeKey(*this, input)) return;
+  // The keys, each set in its turn; a key one set used reads up from then on.
+  MoveKeys(input);
+  MarkKeys(*this, input.point, input.keyboard);
+  PrecisionKeys(*this, input.point, input.keyboard);
+  ViewKeys(*this, input.keyboard);
+  ClickKeys(*this, input);
+  PlacePointer(input);
+  // The view drawn around the point.
+  StretchView(*this, input.point);
+  DrawGrid(*this);
+  DrawMarkOutlines(*this, input.point);
+  ShowView(*this);
+  // What follows the drawing: it reads the picture this tick drew.
+  TakeSnapshot(*this);
+  FinishSaves();
+  WriteBackSettings();
+  ShowCaption(*this);
+} catch (...) {
+  ReleaseHeldButton();
+  throw;
 }
 
 }  // namespace lorvex

@@ -1,10 +1,7 @@
 // C and P: the colour or the position as text on the clipboard, where any
 // program can paste it, and in the caption for a moment.
-#include <cstring>
-
 #include "platform/api.h"
-#include "tick/precision.h"
-#include "tick/precision_parts.h"
+#include "tick/tick.h"
 #include "window/frmMain.h"
 
 namespace lorvex {
@@ -18,12 +15,7 @@ void CopyText(frmMain& form, const char (&text)[32]) {
   const bool copied =
       api::EmptyClipboard() != 0 && api::SetClipboardData(api::CF_UNICODETEXT, wide) != 0;
   api::CloseClipboard();
-  if (!copied) return;
-  PrecisionState& state = form.Precision;
-  std::memcpy(state.copied, text, sizeof state.copied);
-  state.note_ticks_left = 0;
-  const std::int32_t interval = form.IntervalTime > 0 ? form.IntervalTime : 1;
-  state.copied_ticks_left = (kCopiedShownMilliseconds + interval - 1) / interval;
+  if (copied) form.TellNote("copied ", {}, text);
 }
 
 void CopyColour(frmMain& form) {

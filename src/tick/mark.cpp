@@ -1,14 +1,15 @@
-// The mark's keys and its part of the caption. Like the precision keys, a
-// key acts in the tick in which it is first seen down, then reads up, so a
-// held key acts again only when the keyboard repeats it.
-#include "tick/mark.h"
+// The mark's keys and its part of the caption. M marks the pointer's pixel.
+// While a mark is set the view outlines it and the rectangle it spans with
+// the pointer's pixel, the caption tells the pointer's offset from it and
+// the rectangle's size, W copies that size, and S saves the rectangle of the
+// screen exactly, one screen pixel a picture pixel.
+#include "tick/tick.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
 #include "platform/api.h"
-#include "tick/precision_parts.h"
 #include "window/frmMain.h"
 
 namespace lorvex {
@@ -66,11 +67,7 @@ void MarkKeys(frmMain& form, api::POINTAPI point, std::uint8_t* keyboard) {
     SaveRegion(form, point);
     acted = true;
   }
-  if (!acted) return;
-  // Alt or Ctrl held with one of these keys is not a right or middle click.
-  Take(keyboard, api::VK_MENU);
-  Take(keyboard, api::VK_CONTROL);
-  api::SetKeyboardState(keyboard);
+  if (acted) KeysUsed(keyboard);
 }
 
 void MarkText(const frmMain& form, api::POINTAPI point, char (&text)[64]) {

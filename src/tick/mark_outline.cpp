@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "platform/api.h"
-#include "tick/mark.h"
+#include "tick/tick.h"
 #include "window/frmMain.h"
 
 namespace lorvex {

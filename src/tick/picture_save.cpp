@@ -1,7 +1,7 @@
 // The save of a picture, in two halves: the work (PNG, the clipboard's DIB,
 // the file) on the background thread with data of its own, then the
 // clipboard and the caption back in a tick.
-#include "tick/picture_save.h"
+#include "tick/tick.h"
 
 #include <cstdio>
 #include <ctime>
@@ -14,7 +14,6 @@
 #include "platform/files.h"
 #include "platform/places.h"
 #include "platform/png.h"
-#include "tick/view_keys.h"
 #include "window/frmMain.h"
 
 namespace lorvex {
@@ -115,7 +114,7 @@ void Report(const std::string& line) {
 void Tell(frmMain& form, const Saved& saved, const std::string& what, const std::string& saved_as) {
   if (!saved.encoded) {
     Report("the " + what + " could not be made: the PNG encoder failed");
-    TellNote(form, (what + " failed: PNG encoder").c_str());
+    form.TellNote(what + " failed: PNG encoder");
     return;
   }
   // The caption keeps the file's name whole and shortens its folder where
@@ -133,7 +132,7 @@ void Tell(frmMain& form, const Saved& saved, const std::string& what, const std:
     Report("the " + what + " could not be put on the clipboard: another program holds it");
     after = ", not copied";
   }
-  TellNote(form, before, path, after);
+  form.TellNote(before, path, after);
 }
 
 }  // namespace

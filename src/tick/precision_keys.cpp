@@ -1,14 +1,10 @@
-// The readout, copy and drag keys, read from the tick's key snapshot like the
-// click keys: a key acts in the tick in which it is first seen down, then is
-// written back as up, so a held key acts again only when the keyboard
-// repeats it.
+// The readout, copy and drag keys, and how every key that acts once a press
+// is taken from the tick's key snapshot.
 #include <cstdint>
 
 #include "platform/api.h"
 #include "platform/toolkit.h"
-#include "tick/precision.h"
-#include "tick/precision_parts.h"
-#include "tick/view_keys.h"
+#include "tick/tick.h"
 #include "window/frmMain.h"
 
 namespace lorvex {
@@ -26,8 +22,9 @@ void Button(frmMain& form, api::POINTAPI point, std::int32_t flag) {
   api::SetFocus(form.VIEW.hWnd());
 }
 
-// Returns whether one of the keys acted.
-bool ActOnKeys(frmMain& form, api::POINTAPI point, std::uint8_t* keyboard) {
+}  // namespace
+
+void PrecisionKeys(frmMain& form, api::POINTAPI point, std::uint8_t* keyboard) {
   PrecisionState& state = form.Precision;
   bool acted = false;
   // Space lets go of a drag instead of clicking.
@@ -50,10 +47,8 @@ bool ActOnKeys(frmMain& form, api::POINTAPI point, std::uint8_t* keyboard) {
     CopyPosition(form);
     acted = true;
   }
-  return acted;
+  if (acted) KeysUsed(keyboard);
 }
-
-}  // namespace
 
 bool Take(std::uint8_t* keyboard, std::int32_t key) {
   if ((keyboard[key] & kKeyDown) == 0) return false;
@@ -61,30 +56,18 @@ bool Take(std::uint8_t* keyboard, std::int32_t key) {
   return true;
 }
 
-void PrecisionKeys(frmMain& form, api::POINTAPI point, std::uint8_t* keyboard) {
-  // Both run: each key of either set acts in the tick it is seen.
-  const bool acted = ActOnKeys(form, point, keyboard);
-  if (ViewKeys(form, keyboard) || acted) {
-    // Alt or Ctrl held with one of these keys is not a right or middle click.
-    Take(keyboard, api::VK_MENU);
-    Take(keyboard, api::VK_CONTROL);
-    api::SetKeyboardState(keyboard);
-  }
-  // What VIEW shows from the end of this tick on.
-  form.Precision.shown_at = point;
-  form.Precision.picture_shown = true;
+void KeysUsed(std::uint8_t* keyboard) {
+  // Alt or Ctrl held with one of these keys is not a right or middle click.
+  Take(keyboard, api::VK_MENU);
+  Take(keyboard, api::VK_CONTROL);
+  api::SetKeyboardState(keyboard);
 }
 
-void PrecisionCaption(frmMain& form) {
-  AfterViewDrawn(form);
-  ShowCaption(form);
-}
-
-void ReleaseHeldButton(frmMain& form) {
-  if (!form.Precision.dragging) return;
-  const api::POINTAPI at = form.Precision.shown_at;
+void frmMain::ReleaseHeldButton() {
+  if (!Precision.dragging) return;
+  const api::POINTAPI at = Precision.shown_at;
   api::mouse_event(api::MOUSEEVENTF_ABSOLUTE | api::MOUSEEVENTF_LEFTUP, at.x, at.y, 0, 0);
-  form.Precision.dragging = false;
+  Precision.dragging = false;
 }
 
 }  // namespace lorvex

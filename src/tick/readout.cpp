@@ -1,13 +1,11 @@
-// The caption: the program's name, then the readout (position and colour of
-// the pointer's pixel) or what a copy just put on the clipboard, then a word
+// The caption: the program's name, then the note (what a key just did) or
+// the readout (position and colour of the pointer's pixel), then a word
 // while a drag holds the button. The colour is read from the picture VIEW
 // shows, the one BOX frames, never from a second capture of the screen.
 #include <cstdio>
 
 #include "platform/api.h"
-#include "tick/mark.h"
-#include "tick/precision.h"
-#include "tick/precision_parts.h"
+#include "tick/tick.h"
 #include "window/frmMain.h"
 
 namespace lorvex {
@@ -29,7 +27,7 @@ api::COLORREF ColourInBox(const frmMain& form) {
 }
 
 void ShowCaption(frmMain& form) {
-  PrecisionState& state = form.Precision;
+  const PrecisionState& state = form.Precision;
   char text[256];
   int length = std::snprintf(text, sizeof text, "%s", frmMain::Definition().form.Caption.c_str());
   auto append = [&](const char* part) {
@@ -37,13 +35,9 @@ void ShowCaption(frmMain& form) {
     length +=
         std::snprintf(text + length, sizeof text - static_cast<std::size_t>(length), " %s", part);
   };
-  if (state.note_ticks_left > 0) {
-    --state.note_ticks_left;
-    append(state.note);
-  } else if (state.copied_ticks_left > 0) {
-    --state.copied_ticks_left;
-    append("copied");
-    append(state.copied);
+  if (form.Note.ticks_left > 0) {
+    --form.Note.ticks_left;
+    append(form.Note.text);
   } else if (state.picture_shown) {
     if (state.readout) {
       char position[32];

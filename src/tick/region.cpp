@@ -12,9 +12,7 @@
 #include "platform/backend.h"
 #include "platform/picture_rule.h"
 #include "platform/runtime.h"
-#include "tick/mark.h"
-#include "tick/picture_save.h"
-#include "tick/view_keys.h"
+#include "tick/tick.h"
 #include "window/frmMain.h"
 
 namespace lorvex {
@@ -23,7 +21,7 @@ namespace {
 void Refuse(frmMain& form, const std::string& why) {
   std::fprintf(stderr, "Lorvex: the region was not saved: %s\n", why.c_str());
   std::fflush(stderr);
-  TellNote(form, ("region not saved (" + why + ")").c_str());
+  form.TellNote("region not saved (" + why + ")");
 }
 
 }  // namespace

@@ -7,8 +7,7 @@
 #include <utility>
 
 #include "platform/api.h"
-#include "tick/picture_save.h"
-#include "tick/view_keys.h"
+#include "tick/tick.h"
 #include "window/frmMain.h"
 
 namespace lorvex {
@@ -67,12 +66,14 @@ void DrawOutline(const frmMain& form, Picture& picture) {
 }  // namespace
 
 void TakeSnapshot(frmMain& form) {
+  if (!form.View.snapshot_asked) return;
+  form.View.snapshot_asked = false;
   if (form.VIEW.ScaleWidth() < 1 || form.VIEW.ScaleHeight() < 1) return;
   Picture picture = ViewPicture(form);
   if (picture.rgb.empty()) {
     std::fprintf(stderr, "Lorvex: the snapshot could not be made: the view could not be read\n");
     std::fflush(stderr);
-    TellNote(form, "snapshot failed: the view could not be read");
+    form.TellNote("snapshot failed: the view could not be read");
     return;
   }
   DrawOutline(form, picture);

@@ -93,7 +93,7 @@ void frmMain::RaiseLayoutRefused(const RuntimeError& error) {
   const std::optional<Range> view_sizes =
       AcceptedRange(1, [&](std::int16_t v) { return LaysOut(zoom_rate, v, room); });
   throw RuntimeError(error.number(), error.description(),
-                     IniFile + ": [System] ZoomRate = " + Quoted(SettingText("ZoomRate")) +
+                     SettingSubject("ZoomRate") + " = " + Quoted(SettingText("ZoomRate")) +
                          " and ViewSize = " + Quoted(SettingText("ViewSize")) +
                          " give a window that cannot be laid out (" + error.what_failed() + "); " +
                          Accepted("ViewSize", view_size, "ZoomRate", zoom_rates) + ", and " +
@@ -102,7 +102,7 @@ void frmMain::RaiseLayoutRefused(const RuntimeError& error) {
 
 void frmMain::RaiseIntervalRefused(const RuntimeError& error) {
   throw RuntimeError(error.number(), error.description(),
-                     IniFile + ": [System] IntervalTime = " + Quoted(SettingText("IntervalTime")) +
+                     SettingSubject("IntervalTime") + " = " + Quoted(SettingText("IntervalTime")) +
                          " is refused: the timer interval must be 1 millisecond or more "
                          "(IntervalTime 1 to 2147483647)");
 }

@@ -29,10 +29,8 @@ int RunStartUpObject() {
     backend::ShowForm(form);
   });
   const int status = backend::RunMessageLoop(form);
-  // Esc and closing the window end the loop; a drag's button is let go, and
-  // the view's changed settings are kept.
-  ReleaseHeldButton(form);
-  RunEvent([&] { SaveChangedView(form); });
+  // Esc and closing the window end the loop.
+  RunEvent([&] { form.Form_Unload(); });
   return status;
 }
 
@@ -42,18 +40,7 @@ void RaiseTimerEvent(Form& form) {
   timer.in_event_ = true;
   // frmMain is the toolkit's only form.
   auto& main_form = static_cast<frmMain&>(form);
-  RunEvent([&] {
-    try {
-      main_form.TMC_Timer();
-      // The readout reads the picture this tick drew; a tick that ended the
-      // program (Esc) leaves the caption alone.
-      if (timer.Enabled()) PrecisionCaption(main_form);
-    } catch (...) {
-      // The error report ends the program: a drag's button is let go first.
-      ReleaseHeldButton(main_form);
-      throw;
-    }
-  });
+  RunEvent([&] { main_form.TMC_Timer(); });
   timer.in_event_ = false;
 }
 

@@ -15,7 +15,6 @@
 #include "form_fixture.h"
 #include "platform/api.h"
 #include "platform/background.h"
-#include "tick/view_keys.h"
 
 namespace lorvex::testing {
 namespace {
@@ -127,7 +126,7 @@ TEST_F(MarkTest, NothingOfTheMarkIsWrittenToTheSettingsFile) {
   TickAt({300, 200}, {VK_M});
   for (int i = 0; i < 12; ++i) TickAt({312, 197});
   TickAt({312, 197}, {VK_W});
-  SaveChangedView(form_);
+  form_.Form_Unload();
   EXPECT_EQ(ReadFile(SettingsFile()), at_start);
 }
 

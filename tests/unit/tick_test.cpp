@@ -1,11 +1,14 @@
 // One tick against the fake: keys move and click, Esc ends, then the view.
+#include <chrono>
 #include <set>
 #include <string>
+#include <thread>
 #include <tuple>
 
 #include "form_fixture.h"
 #include "platform/api.h"
 #include "platform/backend.h"
+#include "platform/background.h"
 #include "platform/runtime.h"
 
 namespace lorvex::testing {
@@ -262,6 +265,40 @@ TEST_F(TickTest, EscEndsTheTickBeforeAnythingMovesClicksOrDraws) {
             (std::vector<std::string>{"GetCursorPos", "GetKeyboardState", "Unload"}));
   EXPECT_FALSE(form_.TMC.Enabled());
   EXPECT_TRUE(fake::state().unloaded);
+}
+
+// TMC_Timer is the whole tick: with a key of every step held, each step
+// runs once and in its place, from reading the keys to the caption, and the
+// changed setting reaches the file in the same tick.
+TEST_F(TickTest, OneTickRunsEveryStepOnceInOrder) {
+  const TemporaryDirectory home;  // where the snapshot goes
+  const ScopedEnvironment env_home("HOME", home.path().string());
+  PointerAt(100, 100);
+  Hold({VK_RIGHT, VK_D, VK_G, VK_S, VK_SPACE});
+  form_.TMC_Timer();
+  const std::set<std::string> steps = {
+      "GetCursorPos", "GetKeyboardState", "mouse_event", "SetCursorPos", "Cls",
+      "StretchBlt",   "GetPixel",         "Refresh",     "GetDIBits",    "SetCaption"};
+  std::vector<std::string> seen;
+  for (const std::string& name : fake::CallNames()) {
+    if (steps.count(name) != 0 && (seen.empty() || seen.back() != name)) seen.push_back(name);
+  }
+  // The drag's button and the click (mouse_event), the pointer put after
+  // them, the view drawn (stretch, the grid reading its blocks, shown), then
+  // the snapshot and the caption.
+  EXPECT_EQ(seen, (std::vector<std::string>{"GetCursorPos", "GetKeyboardState", "mouse_event",
+                                            "SetCursorPos", "Cls", "StretchBlt", "GetPixel",
+                                            "Refresh", "GetDIBits", "SetCaption"}));
+  for (const char* once : {"GetCursorPos", "StretchBlt", "Refresh", "GetDIBits", "SetCaption"}) {
+    EXPECT_EQ(fake::CallsNamed(once).size(), 1u) << once;
+  }
+  EXPECT_NE(ReadFile(SettingsFile()).find("Grid=1"), std::string::npos) << ReadFile(SettingsFile());
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (background::Pending() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    background::Finish();
+  }
+  EXPECT_FALSE(background::Pending()) << "the snapshot was never saved";
 }
 
 TEST_F(TickTest, StretchesTheSquareAroundThePointerOverTheWholeView) {

@@ -22,7 +22,6 @@
 #include "platform/places.h"
 #include "platform/report_text.h"
 #include "small_disk.h"
-#include "tick/view_keys.h"
 
 namespace lorvex::testing {
 namespace {
@@ -113,7 +112,7 @@ TEST_F(ViewKeysTest, ChangesAreWrittenBackAtMostOnceASecondAndAtTheEnd) {
   Load();
   const std::string at_start = Settings();
   for (int i = 0; i < 20; ++i) Tick({});
-  SaveChangedView(form_);
+  form_.Form_Unload();
   EXPECT_EQ(Settings(), at_start) << "nothing changed, nothing written";
 
   Tick({VK_OEM_PLUS});
@@ -127,7 +126,7 @@ TEST_F(ViewKeysTest, ChangesAreWrittenBackAtMostOnceASecondAndAtTheEnd) {
   EXPECT_NE(Settings().find("ViewSize=17\n"), std::string::npos) << "a second after the last";
 
   Tick({VK_OEM_4});
-  SaveChangedView(form_);
+  form_.Form_Unload();
   EXPECT_NE(Settings().find("ViewSize=16\n"), std::string::npos) << "at the end";
   EXPECT_EQ(Settings().find("Grid"), std::string::npos) << "no G, no Grid";
 }
@@ -135,7 +134,7 @@ TEST_F(ViewKeysTest, ChangesAreWrittenBackAtMostOnceASecondAndAtTheEnd) {
 TEST_F(ViewKeysTest, GridIsWrittenOnlyOnceGHasBeenPressed) {
   Load("[System]\nGrid=1\n");
   for (int i = 0; i < 3; ++i) Tick({});
-  SaveChangedView(form_);
+  form_.Form_Unload();
   EXPECT_EQ(Settings().find("Grid=0"), std::string::npos);
   Tick({VK_G});
   EXPECT_NE(Settings().find("Grid=0\n"), std::string::npos) << Settings();
@@ -151,7 +150,7 @@ TEST_F(ViewKeysTest, OnlyTheChangedValuesAreWrittenBack) {
   EXPECT_EQ(Settings(), "[System]\nIntervalTime=100\nZoomRate=20\nViewSize=16\nGrid=1\n");
   WriteFile(SettingsFile(), "[System]\nIntervalTime=100\nZoomRate=20\nViewSize=30\nGrid=1\n");
   Tick({VK_OEM_PLUS});
-  SaveChangedView(form_);
+  form_.Form_Unload();
   EXPECT_EQ(Settings(), "[System]\nIntervalTime=100\nZoomRate=9\nViewSize=30\nGrid=1\n");
 }
 
@@ -202,7 +201,7 @@ TEST_P(WriteBackRefused, ToldOnceAndWrittenWhenTheFileTakesIt) {
   for (int i = 0; i < 12; ++i) Tick({});
   Tick({VK_OEM_PLUS});
   for (int i = 0; i < 12; ++i) Tick({});
-  if (c.at_end) SaveChangedView(form_);
+  if (c.at_end) form_.Form_Unload();
   const std::string err = ::testing::internal::GetCapturedStderr();
   const std::string line = "Lorvex: the settings could not be written to " + told;
   EXPECT_NE(err.find(line), std::string::npos) << err;
@@ -215,7 +214,7 @@ TEST_P(WriteBackRefused, ToldOnceAndWrittenWhenTheFileTakesIt) {
     fs::remove(filler);
   }
   if (c.at_end) {
-    SaveChangedView(form_);
+    form_.Form_Unload();
   } else {
     for (int i = 0; i < 11; ++i) Tick({});
   }
