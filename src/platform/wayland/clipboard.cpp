@@ -5,8 +5,6 @@
 // as the reader needs, then the pipe is closed.
 #include "platform/wayland/clipboard.h"
 
-#include "platform/api.h"
-
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -18,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/posix/clipboard.h"
 #include "platform/utf16.h"
 #include "platform/wayland/connection.h"
 #include "platform/wayland/keyboard.h"
@@ -47,7 +46,6 @@ struct Clipboard {
   // Other programs' offers: never read, only destroyed.
   std::vector<wl_data_offer*> offers;
   zwp_primary_selection_offer_v1* primary_offer = nullptr;
-  bool open = false;
   std::string text;  // UTF-8, what the sources serve
   std::string png;   // a picture instead, served as image/png
   std::vector<Transfer> transfers;
@@ -236,47 +234,21 @@ void HandClipboardOver() {
 
 }  // namespace lorvex::wayland
 
-namespace lorvex::api {
+namespace lorvex::posix {
 
-using wayland::clipboard;
+bool ClipboardReachable() { return wayland::W().display != nullptr; }
 
-std::int32_t OpenClipboard(Handle) {
-  if (wayland::W().display == nullptr || clipboard.open) return 0;
-  clipboard.open = true;
-  return 1;
-}
-
-std::int32_t EmptyClipboard() { return clipboard.open ? 1 : 0; }
-
-// The text is taken at once: the sources serve it until another program's
-// selection replaces them.
-Handle SetClipboardData(std::uint32_t uFormat, const char16_t* text) {
-  if (!clipboard.open || uFormat != CF_UNICODETEXT || text == nullptr) return 0;
-  // Transfers under way finish with the text they began with.
-  clipboard.text = Utf8FromUtf16(text);
-  clipboard.png.clear();
+// Transfers under way finish with the value they began with.
+api::Handle ServeText(const char16_t* text) {
+  wayland::clipboard.text = Utf8FromUtf16(text);
+  wayland::clipboard.png.clear();
   return wayland::TakeSelections(wayland::LastKeyPressSerial()) ? 1 : 0;
 }
 
-// Formats are numbered as Windows numbers registered ones; only "PNG" is
-// served, as image/png.
-constexpr std::uint32_t kPngFormat = 0xC000;
-
-std::uint32_t RegisterClipboardFormatA(const char* lpszFormat) {
-  return lpszFormat != nullptr && std::string_view(lpszFormat) == "PNG" ? kPngFormat : 0;
-}
-
-Handle SetClipboardData(std::uint32_t uFormat, const void* data, std::size_t size) {
-  if (!clipboard.open || uFormat != kPngFormat || data == nullptr || size == 0) return 0;
-  clipboard.png.assign(static_cast<const char*>(data), size);
-  clipboard.text.clear();
+api::Handle ServePicture(const void* png, std::size_t size) {
+  wayland::clipboard.png.assign(static_cast<const char*>(png), size);
+  wayland::clipboard.text.clear();
   return wayland::TakeSelections(wayland::LastKeyPressSerial()) ? 1 : 0;
 }
 
-std::int32_t CloseClipboard() {
-  if (!clipboard.open) return 0;
-  clipboard.open = false;
-  return 1;
-}
-
-}  // namespace lorvex::api
+}  // namespace lorvex::posix

@@ -1,8 +1,6 @@
 // The CLIPBOARD and PRIMARY selections: owned, served, handed over at the end.
 #include "platform/x11/clipboard.h"
 
-#include "platform/api.h"
-
 #include <X11/Xatom.h>
 #include <X11/Xlibint.h>  // the connection's resource ids, to know our own windows
 #include <poll.h>
@@ -19,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/posix/clipboard.h"
 #include "platform/utf16.h"
 #include "platform/x11/connection.h"
 
@@ -39,7 +38,6 @@ struct Selections {
   Window window = 0;  // unmapped; owns the selections
   Atom clipboard, targets, timestamp, multiple, text, atom_pair, manager, save_targets, save, clock,
       incr;
-  bool open = false;
   bool owns_clipboard = false, owns_primary = false;
   Time owned_at = CurrentTime;
   std::string utf8;    // the text as UTF-8
@@ -367,53 +365,23 @@ void HandClipboardOver() {
 
 }  // namespace lorvex::x11
 
-namespace lorvex::api {
+namespace lorvex::posix {
 
-using x11::selections;
+bool ClipboardReachable() { return x11::X().display != nullptr; }
 
-std::int32_t OpenClipboard(Handle) {
-  if (x11::X().display == nullptr || selections.open) return 0;
-  selections.open = true;
-  return 1;
-}
-
-std::int32_t EmptyClipboard() {
-  if (!selections.open) return 0;
-  selections.utf8.clear();
-  selections.latin1.clear();
-  selections.png = std::make_shared<const std::string>();
-  return 1;
-}
-
-Handle SetClipboardData(std::uint32_t uFormat, const char16_t* text) {
-  if (!selections.open || uFormat != CF_UNICODETEXT || text == nullptr) return 0;
+api::Handle ServeText(const char16_t* text) {
   x11::SetText(text);
   x11::TakeOwnership();
-  return selections.owns_clipboard ? static_cast<Handle>(selections.window) : 0;
+  return x11::selections.owns_clipboard ? static_cast<api::Handle>(x11::selections.window) : 0;
 }
 
-// Formats are numbered as Windows numbers registered ones; only "PNG" is
-// served, as image/png.
-constexpr std::uint32_t kPngFormat = 0xC000;
-
-std::uint32_t RegisterClipboardFormatA(const char* lpszFormat) {
-  return lpszFormat != nullptr && std::string_view(lpszFormat) == "PNG" ? kPngFormat : 0;
-}
-
-Handle SetClipboardData(std::uint32_t uFormat, const void* data, std::size_t size) {
-  if (!selections.open || uFormat != kPngFormat || data == nullptr || size == 0) return 0;
-  x11::Ready();
-  selections.utf8.clear();
-  selections.latin1.clear();
-  selections.png = std::make_shared<const std::string>(static_cast<const char*>(data), size);
+api::Handle ServePicture(const void* png, std::size_t size) {
+  x11::Selections& s = x11::Ready();
+  s.utf8.clear();
+  s.latin1.clear();
+  s.png = std::make_shared<const std::string>(static_cast<const char*>(png), size);
   x11::TakeOwnership();
-  return selections.owns_clipboard ? static_cast<Handle>(selections.window) : 0;
+  return s.owns_clipboard ? static_cast<api::Handle>(s.window) : 0;
 }
 
-std::int32_t CloseClipboard() {
-  if (!selections.open) return 0;
-  selections.open = false;
-  return 1;
-}
-
-}  // namespace lorvex::api
+}  // namespace lorvex::posix
