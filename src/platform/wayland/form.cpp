@@ -25,12 +25,6 @@ NativeForm native;
 // The largest buffer side a compositor is asked for.
 constexpr long long kMaxSide = kMostPictureSide;
 
-// Here the picture is drawn again, whole, into a window buffer at every
-// tick, and the compositor copies that buffer: a picture of 512 MiB took
-// 2.1 GB and a core and kept Esc from being read. 64 MiB (4096 x 4096
-// pixels) is more than a 4K monitor shows each way.
-constexpr long long kMostWaylandPictureBytes = 64LL * 1024 * 1024;
-
 long long Pixels(float value) { return std::llrint(static_cast<double>(value)); }
 
 [[noreturn]] void RaiseTooLarge(const std::string& what, long long width, long long height) {
@@ -218,8 +212,6 @@ void FormSizeChanged(Form&) {
   if (native.frame != nullptr && native.configured) wayland::CommitFrameSize(nullptr);
 }
 
-void PictureBoxChanged(PictureBox&) { wayland::EnsurePicture(); }
-
 Handle FormHwnd(const Form&) { return wayland::kFormWindow; }
 
 void ShowForm(Form&) {
@@ -238,14 +230,3 @@ namespace lorvex {
 void Unload(Form&) { wayland::UnloadNative(); }
 
 }  // namespace lorvex
-
-namespace lorvex::backend {
-
-PictureRoom PictureRoomOf() {
-  const long pages = sysconf(_SC_PHYS_PAGES);
-  const long page_size = sysconf(_SC_PAGE_SIZE);
-  return {wayland::kMostWaylandPictureBytes,
-          pages > 0 && page_size > 0 ? static_cast<long long>(pages) * page_size : 0};
-}
-
-}  // namespace lorvex::backend

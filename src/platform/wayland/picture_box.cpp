@@ -7,6 +7,7 @@
 #include <cstddef>
 
 #include "platform/backend.h"
+#include "platform/posix/memory.h"
 #include "platform/system_colours.h"
 #include "platform/wayland/connection.h"
 #include "platform/wayland/native_form.h"
@@ -181,5 +182,16 @@ void PictureBoxCls(PictureBox&) {
 void PictureBoxRefresh(PictureBox&) { wayland::PaintWindow(); }
 
 void ShapeChanged(Shape&) {}
+
+void PictureBoxChanged(PictureBox&) { wayland::EnsurePicture(); }
+
+// Here the picture is drawn again, whole, into a window buffer at every
+// tick, and the compositor copies that buffer: a picture of 512 MiB took
+// 2.1 GB and a core and kept Esc from being read. 64 MiB (4096 x 4096
+// pixels) is more than a 4K monitor shows each way.
+PictureRoom PictureRoomOf() {
+  constexpr long long kMostWaylandPictureBytes = 64LL * 1024 * 1024;
+  return {kMostWaylandPictureBytes, posix::PhysicalMemory()};
+}
 
 }  // namespace lorvex::backend

@@ -118,7 +118,6 @@ void FormCaptionChanged(Form& form) {
   if (Native().unloaded || Native().top == 0) return;
   x11::SetCaption(Native().top, form.Caption());
 }
-void PictureBoxChanged(PictureBox& view) { x11::LayOutView(view); }
 
 Handle FormHwnd(const Form&) { return static_cast<Handle>(Native().top); }
 

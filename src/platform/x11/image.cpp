@@ -136,15 +136,3 @@ void Image::WaitUntilRead() {
 }
 
 }  // namespace lorvex::x11
-
-namespace lorvex::backend {
-
-// The picture is kept once, in the X server's shared memory or ours.
-PictureRoom PictureRoomOf() {
-  const long pages = sysconf(_SC_PHYS_PAGES);
-  const long page_size = sysconf(_SC_PAGE_SIZE);
-  return {kMostPictureBytes,
-          pages > 0 && page_size > 0 ? static_cast<long long>(pages) * page_size : 0};
-}
-
-}  // namespace lorvex::backend

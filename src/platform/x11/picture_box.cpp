@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/backend.h"
+#include "platform/posix/memory.h"
 #include "platform/system_colours.h"
 #include "platform/x11/native_form.h"
 
@@ -165,5 +166,10 @@ void ShapeChanged(Shape& box) {
   const auto needed = static_cast<std::size_t>(std::min(perimeter, 4.0 * 65536));
   if (Native().under_box.size() < needed) Native().under_box.resize(needed);
 }
+
+void PictureBoxChanged(PictureBox& view) { x11::LayOutView(view); }
+
+// The picture is kept once, in the X server's shared memory or ours.
+PictureRoom PictureRoomOf() { return {kMostPictureBytes, posix::PhysicalMemory()}; }
 
 }  // namespace lorvex::backend
