@@ -233,16 +233,6 @@ void ShowForm(Form&) {
   ::UpdateWindow(window);
 }
 
-void TimerChanged(Timer& timer) {
-  const HWND window = Native().form_window;
-  if (window == nullptr) return;
-  if (timer.Enabled()) {
-    ::SetTimer(window, win32::kTimerId, static_cast<UINT>(timer.Interval()), nullptr);
-  } else {
-    ::KillTimer(window, win32::kTimerId);
-  }
-}
-
 }  // namespace lorvex::backend
 
 namespace lorvex {

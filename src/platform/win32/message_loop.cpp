@@ -64,6 +64,17 @@ int RunMessageLoop(Form&) {
   return got == 0 ? static_cast<int>(message.wParam) : 1;
 }
 
+// The timer's messages go to the form's window, which OnTimer serves.
+void TimerChanged(Timer& timer) {
+  const HWND window = win32::Native().form_window;
+  if (window == nullptr) return;
+  if (timer.Enabled()) {
+    ::SetTimer(window, win32::kTimerId, static_cast<UINT>(timer.Interval()), nullptr);
+  } else {
+    ::KillTimer(window, win32::kTimerId);
+  }
+}
+
 }  // namespace lorvex::backend
 
 namespace lorvex {
