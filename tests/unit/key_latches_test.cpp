@@ -175,7 +175,7 @@ TEST(KeyLatches, LettersByTheirPlace) {
                 {"AD045", 0},
                 {"AE01", 0},
                 {"", 0}};
-  for (const auto& p : places) EXPECT_EQ(lorvex::posix::LetterAtPlace(p.place), p.key) << p.place;
+  for (const auto& p : places) EXPECT_EQ(lorvex::keysyms::LetterAtPlace(p.place), p.key) << p.place;
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string_view>
 
 #include "platform/api.h"
 #include "platform/posix/keysym_keys.h"
@@ -52,12 +51,5 @@ KeyLatches& Keys();
 
 // For a left/right key, the other side's code; 0 for any other key.
 int OtherSide(int specific);
-
-// On a layout without Latin letters a letter key is known by its place, as
-// Windows gives such keys the virtual-key code of their US place. XKB names
-// the places: AD04 is the key of R on a US keyboard, whatever the layout
-// prints on it; the bracket, minus and equals keys likewise. 0 for a place
-// that holds none of the program's keys.
-int LetterAtPlace(std::string_view place);
 
 }  // namespace lorvex::posix

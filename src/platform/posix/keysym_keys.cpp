@@ -95,4 +95,18 @@ VirtualKeys VirtualKeysOf(std::uint32_t keysym) {
   }
 }
 
+int LetterAtPlace(std::string_view place) {
+  static constexpr struct {
+    std::string_view name;
+    int key;
+  } kPlaces[] = {{"AB03", api::VK_C},     {"AC03", api::VK_D},         {"AD10", api::VK_P},
+                 {"AD04", api::VK_R},     {"AC05", api::VK_G},         {"AC02", api::VK_S},
+                 {"AB07", api::VK_M},     {"AD02", api::VK_W},         {"AD11", api::VK_OEM_4},
+                 {"AD12", api::VK_OEM_6}, {"AE11", api::VK_OEM_MINUS}, {"AE12", api::VK_OEM_PLUS}};
+  for (const auto& p : kPlaces) {
+    if (p.name == place) return p.key;
+  }
+  return 0;
+}
+
 }  // namespace lorvex::keysyms

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace lorvex::keysyms {
 
@@ -12,5 +13,12 @@ struct VirtualKeys {
 };
 
 VirtualKeys VirtualKeysOf(std::uint32_t keysym);
+
+// On a layout without Latin letters a letter key is known by its place, as
+// Windows gives such keys the virtual-key code of their US place. XKB names
+// the places: AD04 is the key of R on a US keyboard, whatever the layout
+// prints on it; the bracket, minus and equals keys likewise. 0 for a place
+// that holds none of the program's keys.
+int LetterAtPlace(std::string_view place);
 
 }  // namespace lorvex::keysyms

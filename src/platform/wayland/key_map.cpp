@@ -1,13 +1,11 @@
 #include "platform/wayland/key_map.h"
 
 #include "platform/api.h"
-#include "platform/posix/key_latches.h"
+#include "platform/posix/keysym_keys.h"
 
 #include <xkbcommon/xkbcommon-keysyms.h>
 
 namespace lorvex::wayland {
-
-VirtualKeys VirtualKeysOf(xkb_keysym_t keysym) { return keysyms::VirtualKeysOf(keysym); }
 
 namespace {
 
@@ -17,7 +15,7 @@ VirtualKeys LetterByPlace(xkb_keymap* keymap, xkb_state* state, xkb_keycode_t ke
   const xkb_keysym_t keysym = xkb_state_key_get_one_sym(state, key);
   const char* place = xkb_keymap_key_get_name(keymap, key);
   if (keysym <= 0xFF || place == nullptr) return {};
-  return {posix::LetterAtPlace(place), 0};
+  return {keysyms::LetterAtPlace(place), 0};
 }
 
 }  // namespace
@@ -29,7 +27,7 @@ VirtualKeys VirtualKeysOfKey(xkb_keymap* keymap, xkb_state* state, std::uint32_t
   for (xkb_level_index_t level = 0; level < 2; ++level) {
     const xkb_keysym_t* syms = nullptr;
     if (xkb_keymap_key_get_syms_by_level(keymap, key, layout, level, &syms) != 1) continue;
-    const VirtualKeys keys = VirtualKeysOf(syms[0]);
+    const VirtualKeys keys = keysyms::VirtualKeysOf(syms[0]);
     if (keys.specific != 0) return keys;
   }
   return LetterByPlace(keymap, state, key);

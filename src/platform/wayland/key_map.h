@@ -1,4 +1,5 @@
-// Keysyms to the virtual-key codes the core reads, the same table as on X11.
+// An evdev key to the virtual-key codes the core reads, through the keymap
+// and the same keysym table as on X11.
 #pragma once
 
 #include <xkbcommon/xkbcommon.h>
@@ -10,8 +11,6 @@
 namespace lorvex::wayland {
 
 using VirtualKeys = keysyms::VirtualKeys;
-
-VirtualKeys VirtualKeysOf(xkb_keysym_t keysym);
 
 // The keys of the evdev key `code` under the keymap: its level-1 keysym in
 // the key's current layout, so that Shift or Num Lock does not turn an arrow

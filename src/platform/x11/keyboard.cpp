@@ -26,10 +26,6 @@ using posix::Keys;
 int own_releases[256] = {};
 int own_presses[256] = {};
 
-keysyms::VirtualKeys FromKeysym(KeySym keysym) {
-  return keysyms::VirtualKeysOf(static_cast<std::uint32_t>(keysym));
-}
-
 // The XKB name of the key's place ("AD04"), empty when the server gives none.
 std::string_view PlaceOf(const XKeyEvent& event) {
   static XkbDescPtr keyboard = nullptr;
@@ -55,7 +51,8 @@ std::string_view PlaceOf(const XKeyEvent& event) {
 // Under some keyboard layouts the keypad gives its digit only at level 1.
 KeySym KeysymOf(const XKeyEvent& event) {
   KeySym keysym = XLookupKeysym(const_cast<XKeyEvent*>(&event), 0);
-  if (FromKeysym(keysym).specific == 0) keysym = XLookupKeysym(const_cast<XKeyEvent*>(&event), 1);
+  if (keysyms::VirtualKeysOf(static_cast<std::uint32_t>(keysym)).specific == 0)
+    keysym = XLookupKeysym(const_cast<XKeyEvent*>(&event), 1);
   return keysym;
 }
 
@@ -63,9 +60,9 @@ KeySym KeysymOf(const XKeyEvent& event) {
 // keysyms lie beyond Latin-1) by its place.
 keysyms::VirtualKeys KeysOf(const XKeyEvent& event) {
   const KeySym keysym = KeysymOf(event);
-  const keysyms::VirtualKeys keys = FromKeysym(keysym);
+  const keysyms::VirtualKeys keys = keysyms::VirtualKeysOf(static_cast<std::uint32_t>(keysym));
   if (keys.specific != 0 || keysym <= 0xFF || keysym == NoSymbol) return keys;
-  return {posix::LetterAtPlace(PlaceOf(event)), 0};
+  return {keysyms::LetterAtPlace(PlaceOf(event)), 0};
 }
 
 }  // namespace
