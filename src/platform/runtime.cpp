@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <limits>
 #include <utility>
 
@@ -149,23 +150,26 @@ void RaisePathFileAccessError(std::string what_failed) {
   throw RuntimeError(kPathFileAccessError, Describe(kPathFileAccessError), std::move(what_failed));
 }
 
-std::int16_t Add16(std::int16_t a, std::int16_t b) {
-  return static_cast<std::int16_t>(CheckedResult(a, "+", b, std::int64_t{a} + b, k16));
+namespace {
+
+// a op b, worked out in 64 bits and checked against T's width.
+template <typename T, typename Op>
+T Checked(T a, const char* op, T b, Op apply) {
+  const Width& width = sizeof(T) == sizeof(std::int16_t) ? k16 : k32;
+  return static_cast<T>(CheckedResult(a, op, b, apply(std::int64_t{a}, std::int64_t{b}), width));
 }
-std::int16_t Sub16(std::int16_t a, std::int16_t b) {
-  return static_cast<std::int16_t>(CheckedResult(a, "-", b, std::int64_t{a} - b, k16));
-}
+
+}  // namespace
+
+std::int16_t Add16(std::int16_t a, std::int16_t b) { return Checked(a, "+", b, std::plus<>()); }
+std::int16_t Sub16(std::int16_t a, std::int16_t b) { return Checked(a, "-", b, std::minus<>()); }
 std::int16_t Mul16(std::int16_t a, std::int16_t b) {
-  return static_cast<std::int16_t>(CheckedResult(a, "*", b, std::int64_t{a} * b, k16));
+  return Checked(a, "*", b, std::multiplies<>());
 }
-std::int32_t Add32(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(CheckedResult(a, "+", b, std::int64_t{a} + b, k32));
-}
-std::int32_t Sub32(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(CheckedResult(a, "-", b, std::int64_t{a} - b, k32));
-}
+std::int32_t Add32(std::int32_t a, std::int32_t b) { return Checked(a, "+", b, std::plus<>()); }
+std::int32_t Sub32(std::int32_t a, std::int32_t b) { return Checked(a, "-", b, std::minus<>()); }
 std::int32_t Mul32(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(CheckedResult(a, "*", b, std::int64_t{a} * b, k32));
+  return Checked(a, "*", b, std::multiplies<>());
 }
 
 std::int32_t Div32(std::int32_t a, std::int32_t b) {
