@@ -48,8 +48,10 @@ ScreenBounds VirtualScreen() {
                       Add32(top, api::GetSystemMetrics(api::SM_CYVIRTUALSCREEN))};
 }
 
-// The pointer and the keyboard as the tick reads them once, at its start.
+// The screen, the pointer and the keyboard as the tick reads them once, at
+// its start.
 struct TickInput {
+  ScreenBounds screen{};
   api::POINTAPI point{};  // where this tick's picture is drawn around
   // A pointer that could not be read (on another screen) is not the tick's
   // to move; one that no key moves is left where the mouse put it.
@@ -60,6 +62,7 @@ struct TickInput {
 
 TickInput ReadInput() {
   TickInput input;
+  input.screen = VirtualScreen();
   input.pointer_known = api::GetCursorPos(input.point) != 0;
   input.read = input.point;
   api::GetKeyboardState(input.keyboard);
@@ -77,7 +80,7 @@ bool EscapeKey(frmMain& form, const TickInput& input) {
 // The arrows and the keypad move the point by one pixel, or sixteen with
 // Shift, within the virtual screen.
 void MoveKeys(TickInput& input) {
-  const ScreenBounds screen = VirtualScreen();
+  const ScreenBounds& screen = input.screen;
   const std::uint8_t* keyboard = input.keyboard;
   api::POINTAPI& point = input.point;
   const std::int16_t step = Down(keyboard, api::VK_SHIFT) ? 16 : 1;
