@@ -18,6 +18,7 @@
 #include <tuple>
 #include <utility>
 
+#include "platform/x11/pointer.h"
 #include "platform/x11/screen_changes.h"
 #include "platform/x11/screen_size.h"
 
@@ -154,6 +155,7 @@ bool OpenConnection() {
   c.twips_per_pixel = 1440.0f / ReadDpi(display);
   c.shm = ShmWanted(display);
   WatchScreenChanges();
+  WatchPointer();
   FollowScreenSize();
   InternAtoms(display, c.atoms);
   c.modifiers = XGetModifierMapping(display);

@@ -11,6 +11,7 @@
 
 #include "platform/backend.h"
 #include "platform/picture_rule.h"
+#include "platform/x11/pointer.h"
 
 namespace lorvex::x11 {
 
@@ -126,12 +127,14 @@ void Image::Put(Drawable target, GC gc, int x, int y, int dx, int dy, int w, int
 }
 
 // The server copies a shared image while it handles the put request, so
-// once it has answered any later request, the put is done. A tick's pointer
-// query is such a request; only when nothing has been answered since is a
-// round trip needed.
+// once it has answered any later request, the put is done. The pointer's
+// position, asked after the tick's put and read in the next tick, is such a
+// request; only when nothing has been answered since is a round trip needed.
 void Image::WaitUntilRead() {
   if (!shared_ || last_put_ == 0) return;
-  if (LastKnownRequestProcessed(X().display) < last_put_) XSync(X().display, False);
+  const unsigned long answered =
+      std::max<unsigned long>(LastKnownRequestProcessed(X().display), PointerAnsweredUpTo());
+  if (answered < last_put_) XSync(X().display, False);
   last_put_ = 0;
 }
 

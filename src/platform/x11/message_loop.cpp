@@ -15,6 +15,7 @@
 #include "platform/x11/focus.h"
 #include "platform/x11/keyboard.h"
 #include "platform/x11/native_form.h"
+#include "platform/x11/pointer.h"
 #include "platform/x11/wire_events.h"
 
 namespace lorvex::x11 {
@@ -90,6 +91,7 @@ void Dispatch(XEvent& event) {
       TransferEvent(event);
       break;
     default:
+      PointerEvent(event);
       break;
   }
 }
@@ -121,7 +123,8 @@ void DispatchPending() {
 
 // Waits until the connection has data or `when` comes (never, unarmed), to
 // the nanosecond: a wait rounded down to whole milliseconds would spin.
-// Returns whether data came.
+// Returns whether events came: the answer to the pointer's position asked
+// ahead comes alone in most waits, and is none.
 bool WaitForServerOrTimer(bool armed, Clock::time_point when) {
   pollfd connection{ConnectionNumber(X().display), POLLIN, 0};
   timespec timeout{};
@@ -133,8 +136,7 @@ bool WaitForServerOrTimer(bool armed, Clock::time_point when) {
     timeout.tv_nsec = static_cast<long>(ns % 1000000000);
   }
   if (ppoll(&connection, 1, armed ? &timeout : nullptr, nullptr) <= 0) return false;
-  XEventsQueued(X().display, QueuedAfterReading);
-  return true;
+  return XEventsQueued(X().display, QueuedAfterReading) > 0;
 }
 
 void Tick(Form& form) {
@@ -145,6 +147,8 @@ void Tick(Form& form) {
   posix::Keys().TickStarts();
   RaiseTimerEvent(form);
   posix::Keys().TickEnded();
+  // Goes with the tick's drawing; its answer is read in the next tick.
+  AskPointerAhead();
   SendRequests();
 }
 
