@@ -138,6 +138,7 @@ struct Reads {
   int same = 0;                    // reads in a row equal to the one before
   std::vector<std::uint8_t> last;  // the last read; grows only with the square
   long bytes = 0;
+  long pitch = 0;  // the capture image's, as last read; 0: it holds no read
 };
 
 Reads reads;
@@ -151,6 +152,7 @@ bool SameAsLastRead(long pitch, std::int64_t height, bool same_square) {
   if (reads.last.size() < bytes) reads.last.resize(bytes);
   std::copy(data, data + bytes, reads.last.begin());
   reads.bytes = static_cast<long>(bytes);
+  reads.pitch = pitch;
   reads.same = same ? reads.same + 1 : 0;
   return same;
 }
@@ -168,6 +170,7 @@ unsigned Channel(unsigned long pixel, unsigned long mask) {
 
 void FreeImages() {
   capture.image.Destroy();
+  reads.pitch = 0;
   Native().picture.Destroy();
 }
 
@@ -212,15 +215,24 @@ std::int32_t StretchBlt(Handle hdc, std::int32_t x, std::int32_t y, std::int32_t
     native.outline_only = true;
     return 1;
   }
-  const bool held = native.holds_stretch && key == x11::last_stretch;
+  const bool same_square = key == x11::last_stretch;
+  const bool held = native.holds_stretch && same_square;
   native.holds_stretch = false;
   long pitch = 0;
   bool unchanged = false;
-  if (on_screen.width > 0 && on_screen.height > 0) {
-    x11::ScreenCaptured(held && x11::reads.same > 0);
+  const bool on_the_screen = on_screen.width > 0 && on_screen.height > 0;
+  // The grid or the mark's outlines were drawn over the stretch, and nothing
+  // under the square changed: it is stretched again from the last read, which
+  // the capture image still holds, without asking the server.
+  if (on_the_screen && same_square && x11::reads.pitch > 0 &&
+      !x11::ScreenChangedWithin(on_screen.left, on_screen.top, on_screen.width, on_screen.height)) {
+    pitch = x11::reads.pitch;
+  } else if (on_the_screen) {
+    x11::ScreenCaptured(same_square && x11::reads.same > 0);
+    x11::reads.pitch = 0;
     pitch = x11::ReadScreen(on_screen);
     if (pitch == 0) return 0;  // VIEW keeps its cleared image this tick
-    unchanged = x11::SameAsLastRead(pitch, on_screen.height, key == x11::last_stretch) && held;
+    unchanged = x11::SameAsLastRead(pitch, on_screen.height, same_square) && held;
   }
   if (unchanged) {
     native.clear_pending = false;

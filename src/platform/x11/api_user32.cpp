@@ -7,11 +7,11 @@
 #include <algorithm>
 
 #include "platform/api.h"
+#include "platform/posix/key_latches.h"
 #include "platform/x11/focus.h"
 #include "platform/x11/keyboard.h"
 #include "platform/x11/native_form.h"
 #include "platform/x11/pointer.h"
-#include "platform/posix/key_latches.h"
 
 namespace lorvex::x11 {
 namespace {

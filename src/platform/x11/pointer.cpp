@@ -98,8 +98,8 @@ bool ReadPointer(bool keys_down, int& x, int& y) {
   Window root = 0, child = 0;
   int window_x = 0, window_y = 0;
   unsigned mask = 0;
-  return XQueryPointer(X().display, X().root, &root, &child, &x, &y, &window_x, &window_y,
-                       &mask) != 0;
+  return XQueryPointer(X().display, X().root, &root, &child, &x, &y, &window_x, &window_y, &mask) !=
+         0;
 }
 
 void AskPointerAhead() {
