@@ -147,7 +147,8 @@ void Tick(Form& form) {
   posix::Keys().TickStarts();
   RaiseTimerEvent(form);
   posix::Keys().TickEnded();
-  // Goes with the tick's drawing; its answer is read in the next tick.
+  // These go with the tick's drawing; their answers are read in the next tick.
+  ReadScreenAhead();
   AskPointerAhead();
   SendRequests();
 }
@@ -172,24 +173,30 @@ int RunMessageLoop(Form& form) {
     // What came before the loop (start-up's round trips) is read once.
     XEventsQueued(d, QueuedAfterReading);
     bool data_came = false;
+    bool waited = true;
     while (!Native().unloaded) {
       DispatchQueued();
       if (Native().unloaded) break;
       const bool armed = timer_armed && form.timer().Enabled();
       if (armed && Clock::now() >= next_tick) {
         // After a wake for data, what has come in since (a chord's later keys
-        // follow its first within microseconds) counts in this tick too.
-        if (data_came) {
+        // follow its first within microseconds) counts in this tick too. A
+        // tick that follows a tick that took longer than the interval is read
+        // for too: the answers a tick takes from XCB leave the events that
+        // came with them there, where only Xlib's reading finds them.
+        if (data_came || !waited) {
           XEventsQueued(d, QueuedAfterReading);
           DispatchQueued();
           data_came = false;
           if (Native().unloaded) break;
         }
         Tick(form);
+        waited = false;
         continue;
       }
       SendRequests();
       data_came = WaitForServerOrTimer(armed, next_tick) || data_came;
+      waited = true;
     }
   } catch (const RuntimeError& error) {
     ReportErrorAndEnd(error);

@@ -1,21 +1,16 @@
-// The pointer's position asked ahead as a plain request in Xlib's buffer, so
-// it goes in the tick's one write (a request of XCB's own would need a write
-// of its own), its reply taken from XCB, which holds a reply no one waits
-// for (Xlib's asynchronous handlers would make it poll for every request's
-// reply, a read each); raw motion through XInput 2. Raw motion is
-// selected again only just before a position is waited for, so a moving
-// mouse wakes the loop once a tick, not at its own rate; a move after the
-// selection is reported, one before it is in the answer.
+// The pointer's position asked ahead (ahead.h), and raw motion through
+// XInput 2. Raw motion is selected again only just before a position is
+// waited for, so a moving mouse wakes the loop once a tick, not at its own
+// rate; a move after the selection is reported, one before it is in the
+// answer.
 #include "platform/x11/pointer.h"
 
-#include <X11/Xlib-xcb.h>
 #include <X11/extensions/XInput2.h>
-#include <xcb/xcb.h>
-#include <xcb/xcbext.h>
 #include <xcb/xproto.h>
 
 #include <cstdlib>
 
+#include "platform/x11/ahead.h"
 #include "platform/x11/connection.h"
 #include "platform/x11/wire_events.h"
 
@@ -27,7 +22,6 @@ bool moved = true;
 bool listening = false;
 bool asked = false;
 unsigned long asked_as = 0;  // the request's number
-unsigned long answered = 0;  // the last request whose answer was taken here
 
 void Listen(bool on) {
   unsigned char bits[XIMaskLen(XI_RawMotion)] = {};
@@ -37,18 +31,9 @@ void Listen(bool on) {
   listening = on;
 }
 
-// The answer to the question asked ahead: taken if it has come, else
-// waited for (it has, but for a slow server).
+// The answer to the question asked ahead.
 bool Answer(int& x, int& y) {
-  xcb_connection_t* c = XGetXCBConnection(X().display);
-  const auto sequence = static_cast<unsigned>(asked_as);
-  void* reply = nullptr;
-  xcb_generic_error_t* error = nullptr;
-  if (xcb_poll_for_reply(c, sequence, &reply, &error) == 0) {
-    reply = xcb_wait_for_reply(c, sequence, &error);
-  }
-  std::free(error);
-  answered = asked_as;
+  void* reply = TakeReply(asked_as);
   if (reply == nullptr) return false;  // none expected on the root: read as elsewhere
   const auto* answer = static_cast<const xcb_query_pointer_reply_t*>(reply);
   const bool here = answer->same_screen != 0;
@@ -59,8 +44,6 @@ bool Answer(int& x, int& y) {
 }
 
 }  // namespace
-
-unsigned long PointerAnsweredUpTo() { return answered; }
 
 bool WatchPointer() {
   Display* d = X().display;

@@ -20,8 +20,5 @@ bool ReadPointer(bool keys_down, int& x, int& y);
 // Asks where the pointer is, for the next tick's read (at the tick's end,
 // so the question goes with the tick's drawing).
 void AskPointerAhead();
-// The number of the last request answered through here, which Xlib does not
-// count among those it knows the server has processed.
-unsigned long PointerAnsweredUpTo();
 
 }  // namespace lorvex::x11
