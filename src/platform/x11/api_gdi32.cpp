@@ -164,8 +164,7 @@ bool SameAsLastRead(long pitch, std::int64_t height, bool same_square) {
 // tick that shows another square drops it.
 struct ReadAhead {
   unsigned long sequence = 0;  // 0: none asked
-  StretchKey key{};
-  Rect on_screen{};
+  StretchKey key{};            // the stretch it was asked for
 };
 
 ReadAhead read_ahead;
@@ -209,7 +208,7 @@ void ReadScreenAhead() {
   if (sequence == 0) return;
   // The screen may shrink before the server reads: that tick reads anew.
   RefusalExpected(sequence);
-  read_ahead = {sequence, last_stretch, on};
+  read_ahead = {sequence, last_stretch};
 }
 
 void FreeImages() {
