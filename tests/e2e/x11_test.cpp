@@ -5,10 +5,14 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -824,6 +828,85 @@ INSTANTIATE_TEST_SUITE_P(X11Only, ScreenSizeChanges, ::testing::ValuesIn(kServer
                          [](const ::testing::TestParamInfo<ServerCase>& param_info) {
                            return std::string(param_info.param.name);
                          });
+
+// The program's round trips to the X server while it ticks: strace follows
+// it for `ticks` ticks, and each wait for a reply straight after a request
+// was sent (a write, then a poll for reading alone; a wait for an answer
+// asked a tick before comes after the loop's ppoll instead) is one line of
+// the result. Fails when strace is missing.
+std::string RoundTrips(const RunningProgram& running, const Viewer& viewer, int ticks) {
+  if (std::system("command -v strace >/dev/null") != 0) {
+    ADD_FAILURE() << "strace is missing: install the Debian package strace "
+                     "(scripts/install-deps test)";
+    return "";
+  }
+  const TestDirectory trace_directory;
+  const std::filesystem::path trace = trace_directory.log() / "trace.txt";
+  const std::string pid = std::to_string(running.pid());
+  const char* argv[] = {"strace", "-qq",         "-e", "trace=poll,ppoll,writev",
+                        "-o",     trace.c_str(), "-p", pid.c_str(),
+                        nullptr};
+  pid_t strace = 0;
+  if (posix_spawnp(&strace, "strace", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
+    ADD_FAILURE() << "strace did not start";
+    return "";
+  }
+  // Attached once it has seen a tick's wait.
+  EXPECT_TRUE(WaitFor([&] { return ReadFile(trace).find("ppoll(") != std::string::npos; }));
+  EXPECT_TRUE(viewer.WaitForTicks(ticks));
+  kill(strace, SIGINT);
+  waitpid(strace, nullptr, 0);
+  std::istringstream lines(ReadFile(trace));
+  std::string round_trips;
+  int loop_waits = 0;
+  bool sent = false;  // a request was written since the loop last waited
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("ppoll(", 0) == 0) {
+      ++loop_waits;
+      sent = false;
+    } else if (line.rfind("writev(", 0) == 0) {
+      sent = true;
+    } else if (sent && line.rfind("poll(", 0) == 0 &&
+               line.find("events=POLLIN}") != std::string::npos) {
+      round_trips += line + "\n";
+    }
+  }
+  EXPECT_GE(loop_waits, ticks) << "strace saw too few ticks";
+  return round_trips;
+}
+
+// A tick in which nothing changed sends its drawing (the outline in its new
+// colour) and makes no round trip: not for the pointer's position, not for
+// the screen, not with the grid or the mark's outlines drawn over the
+// picture. The picture is still the desktop's, block for block, after.
+TEST(X11Only, AStillTickMakesNoRoundTrip) {
+  XServer server(false);
+  ASSERT_TRUE(server.ok());
+  PaintRootPattern(server.display());
+  TestDirectory directory;
+  WriteFastSettings(directory);
+  RunningProgram running(X11Program(), directory, server.name());
+  const Window window = WaitForWindow(server.display(), "Lorvex!");
+  ASSERT_NE(window, 0u) << running.Stderr();
+  ASSERT_TRUE(WaitForFocus(server.display(), window));
+  const Viewer viewer(server.display(), window, Layout{4, 8});
+  ASSERT_TRUE(viewer.MovePointerAndSettle(kAway));
+  EXPECT_EQ(viewer.WaitForDesktop(kAway), "");
+  EXPECT_EQ(RoundTrips(running, viewer, 20), "") << "plain picture";
+  // The grid, then the mark: each drawn over the picture every tick.
+  TapKeys(server.display(), {"g"});
+  ASSERT_TRUE(viewer.WaitForTicks(5));
+  EXPECT_EQ(RoundTrips(running, viewer, 20), "") << "with the grid";
+  TapKeys(server.display(), {"g"});
+  const Point mark{kAway.x - 2, kAway.y - 1};
+  ASSERT_TRUE(viewer.MovePointerAndSettle(mark));
+  TapKeys(server.display(), {"m"});
+  ASSERT_TRUE(viewer.WaitForTicks(2));
+  ASSERT_TRUE(viewer.MovePointerAndSettle(kAway));
+  EXPECT_EQ(viewer.WaitForDesktop(kAway, mark), "");
+  EXPECT_EQ(RoundTrips(running, viewer, 20), "") << "with the mark";
+  EXPECT_EQ(viewer.DifferenceFromDesktop(kAway, mark), "");
+}
 
 TEST(X11Only, WithoutAnXServerItSaysSoAndEndsWithStatus1) {
   TestDirectory directory;

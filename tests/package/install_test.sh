@@ -40,7 +40,7 @@ fi
 deb=$work/package/lorvex_${version}_amd64.deb
 [ -f "$deb" ] || fail "no $deb; cpack made: $(ls "$work/package")"
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libc6 libx11-6 libxext6 libxtst6 libxdamage1 libxrandr2; do
+for lib in libc6 libx11-6 libxext6 libxtst6 libxdamage1 libxrandr2 libxi6 libx11-xcb1; do
   tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/[ (].*//' | grep -qx "$lib" ||
     fail "Depends lacks $lib: $depends"
 done

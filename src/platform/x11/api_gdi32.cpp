@@ -16,6 +16,7 @@
 #include "platform/dib_rows.h"
 #include "platform/stretch.h"
 #include "platform/system_colours.h"
+#include "platform/x11/ahead.h"
 #include "platform/x11/native_form.h"
 #include "platform/x11/screen_changes.h"
 
@@ -138,6 +139,7 @@ struct Reads {
   int same = 0;                    // reads in a row equal to the one before
   std::vector<std::uint8_t> last;  // the last read; grows only with the square
   long bytes = 0;
+  long pitch = 0;  // the capture image's, as last read; 0: it holds no read
 };
 
 Reads reads;
@@ -151,8 +153,38 @@ bool SameAsLastRead(long pitch, std::int64_t height, bool same_square) {
   if (reads.last.size() < bytes) reads.last.resize(bytes);
   std::copy(data, data + bytes, reads.last.begin());
   reads.bytes = static_cast<long>(bytes);
+  reads.pitch = pitch;
   reads.same = same ? reads.same + 1 : 0;
   return same;
+}
+
+// While the desktop under the square keeps changing, the next tick's read
+// is asked at the end of a tick, with its drawing, and taken when the next
+// tick stretches the same square: no tick waits for the server then. A
+// tick that shows another square drops it.
+struct ReadAhead {
+  unsigned long sequence = 0;  // 0: none asked
+  StretchKey key{};            // the stretch it was asked for
+};
+
+ReadAhead read_ahead;
+bool changing = false;  // the tick's stretch read the square, which has changed lately
+Rect last_on_screen{};
+
+// The pitch of the read asked ahead for `key`, once it is in; 0 when none
+// was asked for it (or the server refused it), which then lets go of it.
+long TakeReadAhead(const StretchKey& key) {
+  if (read_ahead.sequence == 0) return 0;
+  const unsigned long sequence = read_ahead.sequence;
+  read_ahead.sequence = 0;
+  if (!(read_ahead.key == key)) {
+    DropReply(sequence);
+    return 0;
+  }
+  void* reply = TakeReply(sequence);
+  if (reply == nullptr) return 0;
+  std::free(reply);
+  return capture.image.get()->bytes_per_line;
 }
 
 // One channel of a pixel, scaled to 0 to 255.
@@ -166,8 +198,24 @@ unsigned Channel(unsigned long pixel, unsigned long mask) {
 
 }  // namespace
 
+void ReadScreenAhead() {
+  const Rect& on = last_on_screen;
+  if (!changing || read_ahead.sequence != 0 || !capture.image.shared()) return;
+  ScreenCaptured(false);  // the desktop changes: every tick reads it
+  const unsigned long sequence =
+      capture.image.AskRead(X().root, static_cast<int>(on.left), static_cast<int>(on.top),
+                            static_cast<int>(on.width), static_cast<int>(on.height));
+  if (sequence == 0) return;
+  // The screen may shrink before the server reads: that tick reads anew.
+  RefusalExpected(sequence);
+  read_ahead = {sequence, last_stretch};
+}
+
 void FreeImages() {
+  read_ahead.sequence = 0;
+  changing = false;
   capture.image.Destroy();
+  reads.pitch = 0;
   Native().picture.Destroy();
 }
 
@@ -204,23 +252,41 @@ std::int32_t StretchBlt(Handle hdc, std::int32_t x, std::int32_t y, std::int32_t
                              source.height, static_cast<std::int64_t>(native.picture.generation()),
                              native.picture.width(), native.clear_pending ? 1 : 0, X().width,
                              X().height}};
+  x11::changing = false;
+  const long ahead_pitch = x11::TakeReadAhead(key);
   // The image holds this very stretch and nothing under the source changed:
   // it is left as it is, and only the outline is put.
-  if (native.holds_stretch && key == x11::last_stretch &&
+  if (ahead_pitch == 0 && native.holds_stretch && key == x11::last_stretch &&
       !x11::ScreenChangedWithin(on_screen.left, on_screen.top, on_screen.width, on_screen.height)) {
     native.clear_pending = false;
     native.outline_only = true;
     return 1;
   }
-  const bool held = native.holds_stretch && key == x11::last_stretch;
+  const bool same_square = key == x11::last_stretch;
+  const bool held = native.holds_stretch && same_square;
   native.holds_stretch = false;
   long pitch = 0;
   bool unchanged = false;
-  if (on_screen.width > 0 && on_screen.height > 0) {
-    x11::ScreenCaptured(held && x11::reads.same > 0);
-    pitch = x11::ReadScreen(on_screen);
-    if (pitch == 0) return 0;  // VIEW keeps its cleared image this tick
-    unchanged = x11::SameAsLastRead(pitch, on_screen.height, key == x11::last_stretch) && held;
+  const bool on_the_screen = on_screen.width > 0 && on_screen.height > 0;
+  // The grid or the mark's outlines were drawn over the stretch, and nothing
+  // under the square changed: it is stretched again from the last read, which
+  // the capture image still holds, without asking the server.
+  if (ahead_pitch == 0 && on_the_screen && same_square && x11::reads.pitch > 0 &&
+      !x11::ScreenChangedWithin(on_screen.left, on_screen.top, on_screen.width, on_screen.height)) {
+    pitch = x11::reads.pitch;
+  } else if (on_the_screen) {
+    pitch = ahead_pitch;
+    if (pitch == 0) {
+      x11::ScreenCaptured(same_square && x11::reads.same > 0);
+      x11::reads.pitch = 0;
+      pitch = x11::ReadScreen(on_screen);
+      if (pitch == 0) return 0;  // VIEW keeps its cleared image this tick
+    }
+    unchanged = x11::SameAsLastRead(pitch, on_screen.height, same_square) && held;
+    // A read asked ahead just after a read of the same tick often finds the
+    // same pixels: the desktop counts as still after two such reads.
+    x11::changing = x11::reads.same < 2;
+    x11::last_on_screen = on_screen;
   }
   if (unchanged) {
     native.clear_pending = false;

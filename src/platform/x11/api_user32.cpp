@@ -7,9 +7,11 @@
 #include <algorithm>
 
 #include "platform/api.h"
+#include "platform/posix/key_latches.h"
 #include "platform/x11/focus.h"
 #include "platform/x11/keyboard.h"
 #include "platform/x11/native_form.h"
+#include "platform/x11/pointer.h"
 
 namespace lorvex::x11 {
 namespace {
@@ -25,6 +27,15 @@ bool pointer_read = false;
 int pointer_x = 0, pointer_y = 0;
 
 int lifted_count = 0;
+
+// A key down may move the pointer, or act where it is: its position is then
+// waited for, so that a move by another client just before counts.
+bool AnyKeyDown() {
+  for (int key = 0; key < api::kKeyboardStateSize; ++key) {
+    if ((posix::Keys().Seen(key) & api::kKeyDown) != 0) return true;
+  }
+  return false;
+}
 
 void LiftModifiers() {
   Connection& c = X();
@@ -86,13 +97,9 @@ std::int32_t SetWindowPos(Handle hWnd, Handle hWndInsertAfter, std::int32_t, std
 }
 
 std::int32_t GetCursorPos(POINTAPI& lpPoint) {
-  Window root = 0, child = 0;
-  int x = 0, y = 0, window_x = 0, window_y = 0;
-  unsigned mask = 0;
+  int x = 0, y = 0;
   x11::pointer_read = false;
-  if (!XQueryPointer(X().display, X().root, &root, &child, &x, &y, &window_x, &window_y, &mask)) {
-    return 0;  // the pointer is on another screen
-  }
+  if (!x11::ReadPointer(x11::AnyKeyDown(), x, y)) return 0;  // on another screen
   lpPoint.x = x;
   lpPoint.y = y;
   x11::pointer_read = true;

@@ -18,6 +18,7 @@
 #include <tuple>
 #include <utility>
 
+#include "platform/x11/pointer.h"
 #include "platform/x11/screen_changes.h"
 #include "platform/x11/screen_size.h"
 
@@ -33,6 +34,7 @@ int first_expected = 0;  // first error code seen in the span
 std::deque<std::pair<unsigned long, unsigned long>> other_client_requests;
 unsigned long other_client_first = 0;
 bool other_client_open = false;
+unsigned long refusal_expected = 0;
 
 // Unexpected errors by kind (error, request, minor) and how many came.
 using ErrorKind = std::tuple<int, int, int>;
@@ -58,6 +60,7 @@ int OnProtocolError(Display* display, XErrorEvent* event) {
     if (first_expected == 0) first_expected = event->error_code;
     return 0;
   }
+  if (event->serial == refusal_expected) return 0;
   // Focus requests race with mapping and unmapping; their refusal is normal.
   if (event->request_code == X_SetInputFocus) return 0;
   // A window of another client may be destroyed at any time: its owner's
@@ -154,12 +157,15 @@ bool OpenConnection() {
   c.twips_per_pixel = 1440.0f / ReadDpi(display);
   c.shm = ShmWanted(display);
   WatchScreenChanges();
+  WatchPointer();
   FollowScreenSize();
   InternAtoms(display, c.atoms);
   c.modifiers = XGetModifierMapping(display);
   c.num_lock_mask = XkbKeysymToModifiers(display, XK_Num_Lock);
   return true;
 }
+
+void RefusalExpected(unsigned long serial) { refusal_expected = serial; }
 
 void BeginRequestsToOtherClient() {
   Display* d = connection.display;

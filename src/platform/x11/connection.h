@@ -47,6 +47,10 @@ int EndExpect();
 // its errors have come already, so no sync is needed.
 int EndExpectAnswered();
 
+// A request sent ahead whose refusal is no news (a read of a screen that
+// has shrunk since its size was last heard of): its error is not reported.
+void RefusalExpected(unsigned long serial);
+
 // Requests to a window of another client (a selection's requestor), which
 // may be destroyed before they arrive: a BadWindow error from the requests
 // made between Begin and End is expected and not reported.

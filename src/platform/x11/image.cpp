@@ -11,6 +11,10 @@
 
 #include "platform/backend.h"
 #include "platform/picture_rule.h"
+#include "platform/x11/ahead.h"
+#include "platform/x11/wire_events.h"
+// After Xlib's own protocol types, which it uses.
+#include <X11/extensions/shmproto.h>
 
 namespace lorvex::x11 {
 
@@ -125,13 +129,47 @@ void Image::Put(Drawable target, GC gc, int x, int y, int dx, int dy, int w, int
   }
 }
 
+unsigned long Image::AskRead(Drawable source, int x, int y, int w, int h) {
+  if (!shared_ || w <= 0 || h <= 0 || w > width_ || h > height_) return 0;
+  // Xlib's request macros name the display `dpy`.
+  Display* dpy = X().display;
+  static int opcode = 0;
+  if (opcode == 0) {
+    int event = 0, error = 0;
+    if (!XQueryExtension(dpy, "MIT-SHM", &opcode, &event, &error)) return 0;
+  }
+  image_->width = w;
+  image_->height = h;
+  image_->bytes_per_line = (w * image_->bits_per_pixel + 31) / 32 * 4;
+  LockDisplay(dpy);
+  xShmGetImageReq* request = nullptr;
+  GetReq(ShmGetImage, request);
+  request->reqType = static_cast<CARD8>(opcode);
+  request->shmReqType = X_ShmGetImage;
+  request->drawable = static_cast<CARD32>(source);
+  request->x = static_cast<INT16>(x);
+  request->y = static_cast<INT16>(y);
+  request->width = static_cast<CARD16>(w);
+  request->height = static_cast<CARD16>(h);
+  request->planeMask = ~0u;
+  request->format = ZPixmap;
+  request->shmseg = static_cast<CARD32>(segment_.shmseg);
+  request->offset = 0;
+  const unsigned long sequence = dpy->request;
+  UnlockDisplay(dpy);
+  SyncHandle();
+  return sequence;
+}
+
 // The server copies a shared image while it handles the put request, so
-// once it has answered any later request, the put is done. A tick's pointer
-// query is such a request; only when nothing has been answered since is a
-// round trip needed.
+// once it has answered any later request, the put is done. The pointer's
+// position, asked after the tick's put and read in the next tick, is such a
+// request; only when nothing has been answered since is a round trip needed.
 void Image::WaitUntilRead() {
   if (!shared_ || last_put_ == 0) return;
-  if (LastKnownRequestProcessed(X().display) < last_put_) XSync(X().display, False);
+  const unsigned long answered =
+      std::max<unsigned long>(LastKnownRequestProcessed(X().display), AnsweredUpTo());
+  if (answered < last_put_) XSync(X().display, False);
   last_put_ = 0;
 }
 

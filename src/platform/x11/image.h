@@ -46,6 +46,11 @@ class Image {
   // writing into it again.
   void Put(Drawable target, GC gc, int x, int y, int dx, int dy, int w, int h);
   void WaitUntilRead();
+  // Asks the server to read the rectangle (x, y, w, h) of `source` into the
+  // shared image, rows packed from its top-left corner, without waiting:
+  // the request's number, for TakeReply (ahead.h); its reply means the
+  // pixels are in. 0 when the image is not shared.
+  unsigned long AskRead(Drawable source, int x, int y, int w, int h);
 
  private:
   bool CreateShared(int width, int height);

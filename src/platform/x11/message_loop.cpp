@@ -15,6 +15,7 @@
 #include "platform/x11/focus.h"
 #include "platform/x11/keyboard.h"
 #include "platform/x11/native_form.h"
+#include "platform/x11/pointer.h"
 #include "platform/x11/wire_events.h"
 
 namespace lorvex::x11 {
@@ -90,6 +91,7 @@ void Dispatch(XEvent& event) {
       TransferEvent(event);
       break;
     default:
+      PointerEvent(event);
       break;
   }
 }
@@ -121,7 +123,8 @@ void DispatchPending() {
 
 // Waits until the connection has data or `when` comes (never, unarmed), to
 // the nanosecond: a wait rounded down to whole milliseconds would spin.
-// Returns whether data came.
+// Returns whether events came: the answer to the pointer's position asked
+// ahead comes alone in most waits, and is none.
 bool WaitForServerOrTimer(bool armed, Clock::time_point when) {
   pollfd connection{ConnectionNumber(X().display), POLLIN, 0};
   timespec timeout{};
@@ -133,8 +136,7 @@ bool WaitForServerOrTimer(bool armed, Clock::time_point when) {
     timeout.tv_nsec = static_cast<long>(ns % 1000000000);
   }
   if (ppoll(&connection, 1, armed ? &timeout : nullptr, nullptr) <= 0) return false;
-  XEventsQueued(X().display, QueuedAfterReading);
-  return true;
+  return XEventsQueued(X().display, QueuedAfterReading) > 0;
 }
 
 void Tick(Form& form) {
@@ -145,6 +147,9 @@ void Tick(Form& form) {
   posix::Keys().TickStarts();
   RaiseTimerEvent(form);
   posix::Keys().TickEnded();
+  // These go with the tick's drawing; their answers are read in the next tick.
+  ReadScreenAhead();
+  AskPointerAhead();
   SendRequests();
 }
 
@@ -168,24 +173,30 @@ int RunMessageLoop(Form& form) {
     // What came before the loop (start-up's round trips) is read once.
     XEventsQueued(d, QueuedAfterReading);
     bool data_came = false;
+    bool waited = true;
     while (!Native().unloaded) {
       DispatchQueued();
       if (Native().unloaded) break;
       const bool armed = timer_armed && form.timer().Enabled();
       if (armed && Clock::now() >= next_tick) {
         // After a wake for data, what has come in since (a chord's later keys
-        // follow its first within microseconds) counts in this tick too.
-        if (data_came) {
+        // follow its first within microseconds) counts in this tick too. A
+        // tick that follows a tick that took longer than the interval is read
+        // for too: the answers a tick takes from XCB leave the events that
+        // came with them there, where only Xlib's reading finds them.
+        if (data_came || !waited) {
           XEventsQueued(d, QueuedAfterReading);
           DispatchQueued();
           data_came = false;
           if (Native().unloaded) break;
         }
         Tick(form);
+        waited = false;
         continue;
       }
       SendRequests();
       data_came = WaitForServerOrTimer(armed, next_tick) || data_came;
+      waited = true;
     }
   } catch (const RuntimeError& error) {
     ReportErrorAndEnd(error);

@@ -74,6 +74,9 @@ void UnloadNative();
 // over: from then on a peer may flood the connection, and a round trip reads
 // everything queued before its reply.
 void FreeImages();
+// At the end of a tick whose read found the desktop under the square
+// changed: asks for the next tick's read, without waiting.
+void ReadScreenAhead();
 // Starts the timer's period afresh (its interval or state changed).
 void RestartTimer(const Timer& timer);
 
