@@ -1,6 +1,7 @@
 // frmMain's toplevel: made by libdecor (client-side frame on compositors
 // that draw none, the compositor's own where it offers xdg-decoration),
-// sized around the client area in physical pixels at the outputs' scale.
+// sized around the client area in physical pixels at the outputs' scale,
+// and of that size only.
 #include "platform/system_colours.h"
 #include "platform/wayland/native_form.h"
 
@@ -39,17 +40,32 @@ long long Pixels(float value) { return std::llrint(static_cast<double>(value)); 
 
 int Side(long long pixels) { return static_cast<int>(pixels < 1 ? 1 : pixels); }
 
-// The client area's size in surface units: the compositor's, else the
-// layout's pixels at the scale, rounded up so that no pixel is lost.
+// The layout's client area in surface units: its pixels at the scale,
+// rounded up so that no pixel is lost.
+void LayoutSize(int& width, int& height) {
+  const int scale = native.scale;
+  width = (Side(Pixels(native.form->ClientWidth())) + scale - 1) / scale;
+  height = (Side(Pixels(native.form->ClientHeight())) + scale - 1) / scale;
+}
+
+// The client area's size in surface units: the compositor's, else the layout's.
 void SurfaceSize(int& width, int& height) {
   if (native.configured_width > 0 && native.configured_height > 0) {
     width = native.configured_width;
     height = native.configured_height;
     return;
   }
-  const int scale = native.scale;
-  width = (Side(Pixels(native.form->ClientWidth())) + scale - 1) / scale;
-  height = (Side(Pixels(native.form->ClientHeight())) + scale - 1) / scale;
+  LayoutSize(width, height);
+}
+
+// The window keeps the layout's size, as on X11 and Windows: a least size
+// equal to the largest offers no maximize and no resize (libdecor's frame
+// draws neither), and tiling desktops (sway) float such a window.
+void FixSize() {
+  int width = 0, height = 0;
+  LayoutSize(width, height);
+  libdecor_frame_set_min_content_size(native.frame, width, height);
+  libdecor_frame_set_max_content_size(native.frame, width, height);
 }
 
 void CommitFrameSize(libdecor_configuration* configuration) {
@@ -94,6 +110,7 @@ void ScaleMayHaveChanged() {
   if (scale == native.scale) return;
   native.scale = scale;
   try {
+    if (native.frame != nullptr) FixSize();
     if (native.frame != nullptr && native.configured) CommitFrameSize(nullptr);
     LayOutSurface();
     PaintWindow();
@@ -197,10 +214,12 @@ void CreateNativeForm(Form& form, const WindowDefinition&) {
   libdecor_frame_set_title(native.frame, form.Caption().c_str());
   // The menu entry's id: the desktop takes the icon and name from it.
   libdecor_frame_set_app_id(native.frame, "lorvex");
-  // A sizable frame with a close box, without minimize and full screen.
+  // A frame of a fixed size with a close box, without minimize and full screen.
   libdecor_frame_unset_capabilities(
-      native.frame,
-      static_cast<libdecor_capabilities>(LIBDECOR_ACTION_MINIMIZE | LIBDECOR_ACTION_FULLSCREEN));
+      native.frame, static_cast<libdecor_capabilities>(LIBDECOR_ACTION_MINIMIZE |
+                                                       LIBDECOR_ACTION_FULLSCREEN |
+                                                       LIBDECOR_ACTION_RESIZE));
+  wayland::FixSize();
   wl_display_flush(W().display);
   wayland::LayOutSurface();
   wayland::EnsurePicture();
@@ -214,6 +233,7 @@ void FormSizeChanged(Form&) {
   // (the start's, or a drag of the frame's).
   native.configured_width = 0;
   native.configured_height = 0;
+  if (native.frame != nullptr) wayland::FixSize();
   wayland::LayOutSurface();
   if (native.frame != nullptr && native.configured) wayland::CommitFrameSize(nullptr);
 }
