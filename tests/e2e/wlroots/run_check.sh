@@ -19,6 +19,12 @@ export WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1
 unset DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY DISPLAY
 failed=0
 pids=()
+# Whether the desktop gives the keys back to a window that asks with a token:
+# labwc as shipped, sway with `focus_on_window_activation focus`.
+activation=yes
+if [ "$desktop" = sway ] && ! printf '%s\n' "$@" | grep -qx "focus_on_window_activation focus"; then
+  activation=no
+fi
 cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; }
 trap cleanup EXIT
 check() {  # check NAME CONDITION-TEXT: PASS when the command after it succeeds
@@ -43,8 +49,13 @@ labwc)
   ;;
 esac
 pids+=($!)
-for _ in $(seq 100); do [ -S "$XDG_RUNTIME_DIR/wayland-1" ] && break; sleep 0.1; done
-export WAYLAND_DISPLAY=wayland-1
+# sway names its socket wayland-1, labwc wayland-0.
+for _ in $(seq 100); do
+  socket=$(cd "$XDG_RUNTIME_DIR" && ls wayland-? 2>/dev/null | head -1)
+  [ -n "$socket" ] && [ -S "$XDG_RUNTIME_DIR/$socket" ] && break
+  sleep 0.1
+done
+export WAYLAND_DISPLAY=$socket
 if [ "$desktop" = sway ]; then
   export SWAYSOCK=$(ls "$XDG_RUNTIME_DIR"/sway-ipc.*.sock | head -1)
   swaymsg create_output >/dev/null
@@ -61,6 +72,16 @@ ask() {  # ask COMMAND: the hand's answer in $answer
 }
 layout=$(ask layout; while [ "$answer" != end ] && [ "$answer" != "(no answer)" ]; do echo "$answer"; IFS= read -r -t 20 answer <&"${HAND[0]}" || answer=end; done)
 echo "layout: $(echo $layout)"
+
+# Another program's window under the pointer's spot (100, 600), for the
+# clicks: it logs the buttons it gets and its keyboard focus.
+pattern=$(dirname "$hand")/../wayland/wl_pattern_client
+if [ "$desktop" = labwc ]; then
+  "$pattern" 0 0 >"$work/pattern.log" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 50); do grep -q READY "$work/pattern.log" && break; sleep 0.1; done
+  grep -q READY "$work/pattern.log" || echo "FAIL the other window did not start: $(cat "$work/pattern.log")"
+fi
 
 cp "$program" "$work/app/lorvex-wayland"
 (cd "$work/app" && exec ./lorvex-wayland >"$work/lorvex.out" 2>&1) &
@@ -96,6 +117,7 @@ walk(json.load(sys.stdin))'
   return 0
 }
 KEY_RIGHT=106 KEY_LEFT=105 KEY_UP=103 KEY_DOWN=108 KEY_SHIFT=42 KEY_SPACE=57 KEY_S=31 KEY_ESC=1
+KEY_P=25
 
 # Moves, exact to the pixel, Shift's 16, across the outputs' border.
 moves_exact() {
@@ -109,17 +131,20 @@ moves_exact() {
 }
 check "moves exact (1 and Shift 16)" moves_exact
 
-if [ "$desktop" = sway ]; then
+if [ "$desktop" = sway ] && [ $activation = yes ]; then
   across() {
     local ok=0
     ask move 1279 400; pointer_at 1279 400 || ok=1; refocus
     key $KEY_RIGHT; pointer_at 1280 400 || ok=1
     # Lorvex's own move took the keys to the other output's workspace
     # (focus follows the mouse); it asks them back.
-    sleep 0.6; focused
+    # On an empty workspace of the other output, every move gives sway's
+    # focus to it again: a key waits for the keys' return.
+    sleep 0.8; focused
     key $KEY_RIGHT; pointer_at 1281 400 || ok=1
+    sleep 0.8
     key $KEY_LEFT; pointer_at 1280 400 || ok=1
-    sleep 0.6; focused
+    sleep 0.8; focused
     key $KEY_LEFT; pointer_at 1279 400 || ok=1
     return $ok
   }
@@ -132,10 +157,13 @@ mouse_stays() {
 }
 check "the mouse's move stands" mouse_stays
 
-# The picture: the snapshot (S) against the desktop's own pixels, block for block.
+# The picture: the snapshot (S) against the desktop's own pixels, block for
+# block. Lorvex's own Right key brings the pointer there (on sway, crossing
+# to the other output, the keys come back to it by activation).
 snapshot_matches() {  # X Y: pointer there, snapshot, compare
   local x=$1 y=$2 before
-  ask move "$x" "$y"; pointer_at "$x" "$y" || return 1; refocus
+  ask move $((x - 1)) "$y"; pointer_at $((x - 1)) "$y" || return 1; refocus
+  key $KEY_RIGHT; pointer_at "$x" "$y" || return 1; sleep 0.8
   before=$(ls "$HOME/Pictures" | wc -l)
   key $KEY_S
   for _ in $(seq 50); do [ "$(ls "$HOME/Pictures" | wc -l)" -gt "$before" ] && break; sleep 0.1; done
@@ -144,12 +172,71 @@ snapshot_matches() {  # X Y: pointer there, snapshot, compare
   ask pixels $((x - 15)) $((y - 15)) 31 31
   python3 "$(dirname "$0")/compare_snapshot.py" "$png" 8 31 "$x" "$y" "$layout" "$answer"
 }
-if [ "$desktop" = sway ]; then
+if [ "$desktop" = sway ] && [ $activation = yes ]; then
   check "picture block for block across two outputs" snapshot_matches 1280 300
-  check "picture black beyond the desktop's edge" snapshot_matches 2555 5
+fi
+check "picture black beyond the desktop's edge" snapshot_matches 3 5
+[ "$desktop" = labwc ] && check "picture block for block" snapshot_matches 301 201
+
+# The clipboard: P puts the position there as text, S the picture as image/png.
+clipboard() {
+  local ok=0 text
+  ask move 301 200; pointer_at 301 200 || return 1; refocus
+  key $KEY_LEFT; pointer_at 300 200 || return 1
+  key $KEY_P; sleep 0.5
+  text=$(timeout 5 wl-paste --no-newline 2>&1)
+  case $text in *300*200*) ;; *) echo "  the clipboard holds \"$text\"" >&2; ok=1 ;; esac
+  key $KEY_S; sleep 0.8
+  timeout 5 wl-paste --list-types | grep -qx image/png || { echo "  no image/png on the clipboard: $(timeout 5 wl-paste --list-types | tr '\n' ' ')" >&2; ok=1; }
+  return $ok
+}
+check "clipboard: P's text and S's image/png" clipboard
+
+# A click (Space) at the pointer into another window (labwc) or the bare
+# desktop (sway), then the keys: back with Lorvex where the desktop honours
+# the activation token, the caption's hint where it does not.
+click_then_keys() {  # EXPECT: back | hint
+  local ok=0
+  ask move 101 600; pointer_at 101 600 || return 1; refocus
+  key $KEY_LEFT; pointer_at 100 600 || return 1
+  key $KEY_SPACE; sleep 1.5
+  if [ "$desktop" = labwc ]; then
+    grep -Eq "BUTTON 272 1 100\.[0-9]+ 600\.[0-9]+" "$work/pattern.log" ||
+      { echo "  the window got no click at (100, 600): $(grep BUTTON "$work/pattern.log" | tail -2 | tr '\n' ' ')" >&2; ok=1; }
+  fi
+  key $KEY_RIGHT
+  if [ "$1" = back ]; then
+    pointer_at 101 600 || { echo "  the keys did not come back after the click" >&2; ok=1; }
+  else
+    sleep 1
+    ask pos
+    [ "$answer" = "pos 100 600" ] || { echo "  a key moved the pointer: $answer" >&2; ok=1; }
+    swaymsg -t get_tree | grep -q '"name": "Lorvex.*click here for the keys' ||
+      { echo "  the caption shows no hint" >&2; ok=1; }
+  fi
+  return $ok
+}
+if [ "$desktop" = labwc ]; then
+  check "click at the pointer, then the keys stay with Lorvex" click_then_keys back
+elif [ $activation = yes ]; then
+  check "click, then the keys come back (focus_on_window_activation focus)" click_then_keys back
 else
-  check "picture block for block" snapshot_matches 300 200
-  check "picture black beyond the desktop's edge" snapshot_matches 3 5
+  check "click, then the caption's hint (sway's default configuration)" click_then_keys hint
+fi
+
+# sway floats the fixed-size window with its own title bar, the caption in it.
+if [ "$desktop" = sway ]; then
+  floating() {
+    swaymsg -t get_tree | python3 -c 'import json,sys
+def walk(n):
+    if n.get("app_id") == "lorvex":
+        ok = n.get("type") == "floating_con" and n.get("border") == "normal" and n.get("name", "").startswith("Lorvex")
+        print("  %s %s border %s, \"%s\"" % (n.get("type"), n.get("rect"), n.get("border"), n.get("name")), file=sys.stderr)
+        sys.exit(0 if ok else 1)
+    for c in n.get("nodes", []) + n.get("floating_nodes", []): walk(c)
+walk(json.load(sys.stdin)); sys.exit(1)'
+  }
+  check "the window floats, with sway's title bar and the caption" floating
 fi
 
 echo "--- lorvex output:"; cat "$work/lorvex.out"
