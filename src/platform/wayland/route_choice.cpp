@@ -55,7 +55,9 @@ RouteChoice ChooseRoute(const std::vector<std::string>& offered, std::string_vie
   }
   choice.partly_wlroots = wlroots_desktop && !choice.missing.empty();
   if (forced == "portal") {
+    // Asked for by name: the portal's own report stands.
     choice.route = Route::kPortal;
+    choice.partly_wlroots = false;
   } else if (forced.empty() || forced == "wlroots") {
     choice.route = choice.missing.empty() ? Route::kWlroots : Route::kPortal;
     if (forced == "wlroots" && !choice.missing.empty()) {
