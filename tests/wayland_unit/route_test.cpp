@@ -109,6 +109,23 @@ TEST(DesktopLayout, TheBoxThatHoldsAPixel) {
   }
 }
 
+TEST(DesktopLayout, NearestPixelOfAMonitor) {
+  struct Case {
+    std::int32_t x, y, to_x, to_y;
+  };
+  // The gap under the first monitor, beside the second, and beyond every edge.
+  for (const Case& c : {Case{100, 719, 100, 719}, Case{100, 720, 100, 719},
+                        Case{1279, 1000, 1280, 1000}, Case{-5, 700, 0, 700},
+                        Case{4000, -3, 3199, 0}, Case{-900, 1500, -800, 1399}}) {
+    std::int32_t x = c.x, y = c.y;
+    ASSERT_TRUE(NearestPixel(kLayout, x, y));
+    EXPECT_EQ(x, c.to_x) << c.x << "," << c.y;
+    EXPECT_EQ(y, c.to_y) << c.x << "," << c.y;
+  }
+  std::int32_t x = 0, y = 0;
+  EXPECT_FALSE(NearestPixel({}, x, y));
+}
+
 TEST(DesktopLayout, ExtentsAndOverlaps) {
   const DesktopRect extents = Extents(kLayout);
   EXPECT_EQ(extents.x, -800);

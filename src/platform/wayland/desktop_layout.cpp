@@ -20,6 +20,28 @@ int BoxHolding(const std::vector<DesktopRect>& boxes, std::int32_t x, std::int32
   return -1;
 }
 
+bool NearestPixel(const std::vector<DesktopRect>& boxes, std::int32_t& x, std::int32_t& y) {
+  bool any = false;
+  std::int64_t best_x = 0, best_y = 0, best_distance = 0;
+  for (const DesktopRect& box : boxes) {
+    if (box.width <= 0 || box.height <= 0) continue;
+    const std::int64_t at_x = std::clamp<std::int64_t>(x, box.x, std::int64_t{box.x} + box.width - 1);
+    const std::int64_t at_y =
+        std::clamp<std::int64_t>(y, box.y, std::int64_t{box.y} + box.height - 1);
+    const std::int64_t distance = (at_x - x) * (at_x - x) + (at_y - y) * (at_y - y);
+    if (!any || distance < best_distance) {
+      best_x = at_x;
+      best_y = at_y;
+      best_distance = distance;
+      any = true;
+    }
+  }
+  if (!any) return false;
+  x = static_cast<std::int32_t>(best_x);
+  y = static_cast<std::int32_t>(best_y);
+  return true;
+}
+
 DesktopRect Extents(const std::vector<DesktopRect>& boxes) {
   bool any = false;
   std::int64_t left = 0, top = 0, right = 0, bottom = 0;

@@ -13,6 +13,10 @@ namespace lorvex::wayland {
 
 // The index of the box that holds the pixel, -1 when none does.
 int BoxHolding(const std::vector<DesktopRect>& boxes, std::int32_t x, std::int32_t y);
+// The pixel of any box nearest to (x, y), itself when a box holds it; false
+// when no box has a size. Monitors of different sizes leave gaps in the
+// layout's extents, where the pointer cannot stay.
+bool NearestPixel(const std::vector<DesktopRect>& boxes, std::int32_t& x, std::int32_t& y);
 // The smallest rectangle over every box that has a size; all zero when none.
 DesktopRect Extents(const std::vector<DesktopRect>& boxes);
 // The part of `a` inside `b`; width and height 0 when they do not meet.

@@ -394,25 +394,37 @@ class WlrootsDesktop final : public Desktop {
     }
     // The monitor whose box holds the position it tells: near an edge the
     // cursor's image touches two, and the other tells a place off itself.
+    // Where none does (held against an outer edge, the compositor may tell
+    // the edge itself, a pixel beyond), the newest told, brought onto its monitor.
+    const Screen* holding = nullptr;
     const Screen* newest = nullptr;
     for (const auto& screen : route.screens) {
       if (!screen->pointer_inside || !screen->pointer_told) continue;
+      if (newest == nullptr || screen->told_at > newest->told_at) newest = screen.get();
       std::int32_t at_x = 0, at_y = 0;
       ToDesktop(*screen, at_x, at_y);
       if (BoxHolding({screen->box}, at_x, at_y) != 0) continue;
-      if (newest == nullptr || screen->told_at > newest->told_at) {
-        newest = screen.get();
+      if (holding == nullptr || screen->told_at > holding->told_at) {
+        holding = screen.get();
         x = at_x;
         y = at_y;
       }
     }
-    return newest != nullptr;
+    if (holding != nullptr) return true;
+    if (newest == nullptr) return false;
+    ToDesktop(*newest, x, y);
+    return NearestPixel({newest->box}, x, y);
   }
 
   bool MovePointer(std::int32_t x, std::int32_t y) override {
     if (!route.started || route.stopped) return false;
+    // Onto a monitor, as Windows keeps it: monitors of different sizes
+    // leave gaps in the extents.
+    std::vector<DesktopRect> boxes;
+    for (const auto& screen : route.screens) boxes.push_back(screen->box);
+    if (!NearestPixel(boxes, x, y)) return false;
     AbsoluteMotion motion;
-    if (!MotionTo(VirtualScreen(), x, y, motion)) return false;
+    if (!MotionTo(Extents(boxes), x, y, motion)) return false;
     zwlr_virtual_pointer_v1_motion_absolute(route.pointer, Milliseconds(), motion.x, motion.y,
                                             motion.x_extent, motion.y_extent);
     zwlr_virtual_pointer_v1_frame(route.pointer);

@@ -35,6 +35,7 @@
 namespace {
 
 struct Out {
+  std::uint32_t name = 0;
   wl_output* output = nullptr;
   zxdg_output_v1* xdg = nullptr;
   ext_image_copy_capture_cursor_session_v1* cursor = nullptr;
@@ -57,6 +58,7 @@ ext_output_image_capture_source_manager_v1* sources;
 std::vector<std::unique_ptr<Out>> outs;
 unsigned long positions = 0;
 std::uint32_t mods = 0;
+wl_pointer* seat_pointer = nullptr;  // once the seat has one
 
 void Fail(const char* what) {
   std::fprintf(stderr, "wl_hand: %s\n", what);
@@ -87,6 +89,8 @@ const ext_image_copy_capture_cursor_session_v1_listener kCursor = {
     },
     [](void*, ext_image_copy_capture_cursor_session_v1*, int, int) {}};
 
+void Follow(Out& o);
+
 const wl_seat_listener kSeat = {[](void*, wl_seat*, std::uint32_t caps) { seat_caps = caps; },
                                 [](void*, wl_seat*, const char*) {}};
 
@@ -102,7 +106,9 @@ void Global(void*, wl_registry* r, std::uint32_t name, const char* interface, st
     shm = static_cast<wl_shm*>(bind(&wl_shm_interface, 1));
   } else if (which == "wl_output") {
     auto out = std::make_unique<Out>();
+    out->name = name;
     out->output = static_cast<wl_output*>(bind(&wl_output_interface, 2));
+    if (seat_pointer != nullptr) Follow(*out);  // plugged in later
     outs.push_back(std::move(out));
   } else if (which == zxdg_output_manager_v1_interface.name) {
     xdg_outputs = static_cast<zxdg_output_manager_v1*>(bind(&zxdg_output_manager_v1_interface, 3));
@@ -123,7 +129,21 @@ void Global(void*, wl_registry* r, std::uint32_t name, const char* interface, st
         bind(&ext_output_image_capture_source_manager_v1_interface, 1));
   }
 }
-const wl_registry_listener kRegistry = {Global, [](void*, wl_registry*, std::uint32_t) {}};
+const wl_registry_listener kRegistry = {Global, [](void*, wl_registry*, std::uint32_t name) {
+                                          std::erase_if(outs, [name](const auto& o) {
+                                            return o->name == name;
+                                          });
+                                        }};
+
+// An output's place and the pointer's position on it.
+void Follow(Out& o) {
+  o.xdg = zxdg_output_manager_v1_get_xdg_output(xdg_outputs, o.output);
+  zxdg_output_v1_add_listener(o.xdg, &kXdg, &o);
+  auto* source = ext_output_image_capture_source_manager_v1_create_source(sources, o.output);
+  o.cursor =
+      ext_image_copy_capture_manager_v1_create_pointer_cursor_session(captures, source, seat_pointer);
+  ext_image_copy_capture_cursor_session_v1_add_listener(o.cursor, &kCursor, &o);
+}
 
 void Roundtrip() {
   if (wl_display_roundtrip(display) < 0) Fail("the compositor went away");
@@ -245,10 +265,6 @@ int main() {
       !sources) {
     Fail("the compositor lacks a protocol the hand needs (a wlroots desktop from wlroots 0.19)");
   }
-  for (auto& o : outs) {
-    o->xdg = zxdg_output_manager_v1_get_xdg_output(xdg_outputs, o->output);
-    zxdg_output_v1_add_listener(o->xdg, &kXdg, o.get());
-  }
   auto* pointer = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(pointers, seat);
   auto* keyboard = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(keyboards, seat);
   static const char kKeymap[] =
@@ -262,14 +278,8 @@ int main() {
   Roundtrip();
   Roundtrip();
   if ((seat_caps & WL_SEAT_CAPABILITY_POINTER) == 0) Fail("the seat has no pointer");
-  wl_pointer* seat_pointer = wl_seat_get_pointer(seat);
-  for (auto& o : outs) {
-    auto* source = ext_output_image_capture_source_manager_v1_create_source(sources, o->output);
-    o->cursor =
-        ext_image_copy_capture_manager_v1_create_pointer_cursor_session(captures, source,
-                                                                        seat_pointer);
-    ext_image_copy_capture_cursor_session_v1_add_listener(o->cursor, &kCursor, o.get());
-  }
+  seat_pointer = wl_seat_get_pointer(seat);
+  for (auto& o : outs) Follow(*o);
   Roundtrip();
   std::uint32_t time = 1;
   std::string line;
@@ -281,6 +291,9 @@ int main() {
     if (command == "move") {
       int x = 0, y = 0, left = 0, top = 0, width = 0, height = 0;
       in >> x >> y;
+      // The layout as it is now: a new output, then its place.
+      Roundtrip();
+      Roundtrip();
       Extents(left, top, width, height);
       // A quarter pixel inside the pixel: rounding and truncating agree.
       zwlr_virtual_pointer_v1_motion_absolute(pointer, time++,

@@ -70,7 +70,14 @@ ask() {  # ask COMMAND: the hand's answer in $answer
   echo "$*" >&"${HAND[1]}"
   IFS= read -r -t 20 answer <&"${HAND[0]}" || answer="(no answer)"
 }
-layout=$(ask layout; while [ "$answer" != end ] && [ "$answer" != "(no answer)" ]; do echo "$answer"; IFS= read -r -t 20 answer <&"${HAND[0]}" || answer=end; done)
+layout_now() {
+  ask layout
+  while [ "$answer" != end ] && [ "$answer" != "(no answer)" ]; do
+    echo "$answer"
+    IFS= read -r -t 20 answer <&"${HAND[0]}" || answer=end
+  done
+}
+layout=$(layout_now)
 echo "layout: $(echo $layout)"
 
 # Another program's window under the pointer's spot (100, 600), for the
@@ -158,12 +165,14 @@ mouse_stays() {
 check "the mouse's move stands" mouse_stays
 
 # The picture: the snapshot (S) against the desktop's own pixels, block for
-# block. Lorvex's own Right key brings the pointer there (on sway, crossing
-# to the other output, the keys come back to it by activation).
-snapshot_matches() {  # X Y: pointer there, snapshot, compare
+# block. Lorvex's own key brings the pointer there (on sway, crossing to
+# another output, the keys come back to it by activation).
+snapshot_matches() {  # X Y [fromhere]: pointer there (by Lorvex's Down key), snapshot, compare
   local x=$1 y=$2 before
-  ask move $((x - 1)) "$y"; pointer_at $((x - 1)) "$y" || return 1; refocus
-  key $KEY_RIGHT; pointer_at "$x" "$y" || return 1; sleep 0.8
+  [ $# -gt 2 ] || {
+  ask move "$x" $((y - 1)); pointer_at "$x" $((y - 1)) || return 1; refocus
+  key $KEY_DOWN; pointer_at "$x" "$y" || return 1; sleep 0.8
+  }
   before=$(ls "$HOME/Pictures" | wc -l)
   key $KEY_S
   for _ in $(seq 50); do [ "$(ls "$HOME/Pictures" | wc -l)" -gt "$before" ] && break; sleep 0.1; done
@@ -173,10 +182,37 @@ snapshot_matches() {  # X Y: pointer there, snapshot, compare
   python3 "$(dirname "$0")/compare_snapshot.py" "$png" 8 31 "$x" "$y" "$layout" "$answer"
 }
 if [ "$desktop" = sway ] && [ $activation = yes ]; then
-  check "picture block for block across two outputs" snapshot_matches 1280 300
+  # Lorvex's own Right key takes the pointer across.
+  across_snapshot() {
+    ask move 1279 300; pointer_at 1279 300 || return 1; refocus
+    key $KEY_RIGHT; pointer_at 1280 300 || return 1; sleep 0.8
+    snapshot_matches 1280 300 fromhere
+  }
+  check "picture block for block across two outputs" across_snapshot
 fi
 check "picture black beyond the desktop's edge" snapshot_matches 3 5
 [ "$desktop" = labwc ] && check "picture block for block" snapshot_matches 301 201
+
+# A monitor plugged in below the first while Lorvex runs, then unplugged:
+# the keys reach it, the picture comes from it, and once it is gone the
+# pointer stays on what is left.
+if [ "$desktop" = sway ] && [ $activation = yes ]; then
+  plugged() {
+    local ok=0
+    swaymsg create_output >/dev/null
+    local third=$(swaymsg -t get_outputs | python3 -c 'import json,sys; print(sorted(o["name"] for o in json.load(sys.stdin))[-1])')
+    swaymsg output "$third" pos 0 720 >/dev/null; sleep 0.5
+    echo "  plugged $third at 0 720" >&2
+    snapshot_matches 100 720 || ok=1
+    swaymsg output "$third" unplug >/dev/null; sleep 0.5
+    ask move 100 718; pointer_at 100 718 || ok=1; refocus
+    key $KEY_DOWN; pointer_at 100 719 || ok=1
+    # Below it now lies the gap beside the taller second output.
+    key $KEY_DOWN; sleep 0.5; pointer_at 100 719 || ok=1
+    return $ok
+  }
+  check "a monitor plugged in and unplugged while it runs" plugged
+fi
 
 # The clipboard: P puts the position there as text, S the picture as image/png.
 clipboard() {
