@@ -15,16 +15,28 @@ namespace {
 
 // The globals as the desktops announce them (wayland-info), trimmed to what
 // the choice reads and a few it must not be misled by.
-const std::vector<std::string> kSway112 = {
-    "wl_compositor", "wl_shm", "wl_seat", "wl_output", "zxdg_output_manager_v1",
-    "zwlr_screencopy_manager_v1", "ext_image_copy_capture_manager_v1",
-    "ext_output_image_capture_source_manager_v1", "zwlr_virtual_pointer_manager_v1",
-    "xdg_activation_v1", "zxdg_decoration_manager_v1"};
-const std::vector<std::string> kSway17 = {
-    "wl_compositor", "wl_shm", "wl_seat", "wl_output", "zxdg_output_manager_v1",
-    "zwlr_screencopy_manager_v1", "zwlr_virtual_pointer_manager_v1", "xdg_activation_v1"};
-const std::vector<std::string> kGnome = {"wl_compositor", "wl_shm", "wl_seat", "wl_output",
-                                         "zxdg_output_manager_v1", "xdg_activation_v1"};
+const std::vector<std::string> kSway112 = {"wl_compositor",
+                                           "wl_shm",
+                                           "wl_seat",
+                                           "wl_output",
+                                           "zxdg_output_manager_v1",
+                                           "zwlr_screencopy_manager_v1",
+                                           "ext_image_copy_capture_manager_v1",
+                                           "ext_output_image_capture_source_manager_v1",
+                                           "zwlr_virtual_pointer_manager_v1",
+                                           "xdg_activation_v1",
+                                           "zxdg_decoration_manager_v1"};
+const std::vector<std::string> kSway17 = {"wl_compositor",
+                                          "wl_shm",
+                                          "wl_seat",
+                                          "wl_output",
+                                          "zxdg_output_manager_v1",
+                                          "zwlr_screencopy_manager_v1",
+                                          "zwlr_virtual_pointer_manager_v1",
+                                          "xdg_activation_v1"};
+const std::vector<std::string> kGnome = {
+    "wl_compositor",          "wl_shm",           "wl_seat", "wl_output",
+    "zxdg_output_manager_v1", "xdg_activation_v1"};
 
 struct ChoiceCase {
   const char* name;
@@ -94,8 +106,8 @@ TEST(RouteRefusal, NamesWhatIsMissingWhyThePortalFailedAndWhereLorvexRuns) {
 }
 
 // Two monitors side by side and one below, with a gap, as a user may place them.
-const std::vector<DesktopRect> kLayout = {{0, 0, 1280, 720}, {1280, 0, 1920, 1080},
-                                          {-800, 800, 800, 600}};
+const std::vector<DesktopRect> kLayout = {
+    {0, 0, 1280, 720}, {1280, 0, 1920, 1080}, {-800, 800, 800, 600}};
 
 TEST(DesktopLayout, TheBoxThatHoldsAPixel) {
   struct Case {
@@ -114,9 +126,9 @@ TEST(DesktopLayout, NearestPixelOfAMonitor) {
     std::int32_t x, y, to_x, to_y;
   };
   // The gap under the first monitor, beside the second, and beyond every edge.
-  for (const Case& c : {Case{100, 719, 100, 719}, Case{100, 720, 100, 719},
-                        Case{1279, 1000, 1280, 1000}, Case{-5, 700, 0, 700},
-                        Case{4000, -3, 3199, 0}, Case{-900, 1500, -800, 1399}}) {
+  for (const Case& c :
+       {Case{100, 719, 100, 719}, Case{100, 720, 100, 719}, Case{1279, 1000, 1280, 1000},
+        Case{-5, 700, 0, 700}, Case{4000, -3, 3199, 0}, Case{-900, 1500, -800, 1399}}) {
     std::int32_t x = c.x, y = c.y;
     ASSERT_TRUE(NearestPixel(kLayout, x, y));
     EXPECT_EQ(x, c.to_x) << c.x << "," << c.y;

@@ -13,8 +13,8 @@
 
 #include "platform/stretch.h"
 #include "platform/system_colours.h"
-#include "platform/wayland/native_form.h"
 #include "platform/wayland/desktop.h"
+#include "platform/wayland/native_form.h"
 
 namespace lorvex::wayland {
 namespace {

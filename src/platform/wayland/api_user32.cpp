@@ -7,9 +7,9 @@
 #include <algorithm>
 
 #include "platform/backend.h"
+#include "platform/wayland/desktop.h"
 #include "platform/wayland/focus.h"
 #include "platform/wayland/native_form.h"
-#include "platform/wayland/desktop.h"
 
 namespace lorvex::wayland {
 namespace {

@@ -25,7 +25,8 @@ bool NearestPixel(const std::vector<DesktopRect>& boxes, std::int32_t& x, std::i
   std::int64_t best_x = 0, best_y = 0, best_distance = 0;
   for (const DesktopRect& box : boxes) {
     if (box.width <= 0 || box.height <= 0) continue;
-    const std::int64_t at_x = std::clamp<std::int64_t>(x, box.x, std::int64_t{box.x} + box.width - 1);
+    const std::int64_t at_x =
+        std::clamp<std::int64_t>(x, box.x, std::int64_t{box.x} + box.width - 1);
     const std::int64_t at_y =
         std::clamp<std::int64_t>(y, box.y, std::int64_t{box.y} + box.height - 1);
     const std::int64_t distance = (at_x - x) * (at_x - x) + (at_y - y) * (at_y - y);
@@ -63,8 +64,7 @@ DesktopRect Extents(const std::vector<DesktopRect>& boxes) {
 DesktopRect Overlap(const DesktopRect& a, const DesktopRect& b) {
   const std::int64_t left = std::max(a.x, b.x), top = std::max(a.y, b.y);
   const std::int64_t right = std::min(std::int64_t{a.x} + a.width, std::int64_t{b.x} + b.width);
-  const std::int64_t bottom =
-      std::min(std::int64_t{a.y} + a.height, std::int64_t{b.y} + b.height);
+  const std::int64_t bottom = std::min(std::int64_t{a.y} + a.height, std::int64_t{b.y} + b.height);
   if (right <= left || bottom <= top) return {};
   return {static_cast<std::int32_t>(left), static_cast<std::int32_t>(top),
           static_cast<std::int32_t>(right - left), static_cast<std::int32_t>(bottom - top)};

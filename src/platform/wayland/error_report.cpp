@@ -12,8 +12,8 @@
 #include "platform/backend.h"
 #include "platform/report_text.h"
 #include "platform/runtime.h"
-#include "platform/wayland/notification.h"
 #include "platform/wayland/desktop.h"
+#include "platform/wayland/notification.h"
 
 namespace lorvex::wayland {
 namespace {

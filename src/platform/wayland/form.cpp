@@ -216,9 +216,9 @@ void CreateNativeForm(Form& form, const WindowDefinition&) {
   libdecor_frame_set_app_id(native.frame, "lorvex");
   // A frame of a fixed size with a close box, without minimize and full screen.
   libdecor_frame_unset_capabilities(
-      native.frame, static_cast<libdecor_capabilities>(LIBDECOR_ACTION_MINIMIZE |
-                                                       LIBDECOR_ACTION_FULLSCREEN |
-                                                       LIBDECOR_ACTION_RESIZE));
+      native.frame,
+      static_cast<libdecor_capabilities>(LIBDECOR_ACTION_MINIMIZE | LIBDECOR_ACTION_FULLSCREEN |
+                                         LIBDECOR_ACTION_RESIZE));
   wayland::FixSize();
   wl_display_flush(W().display);
   wayland::LayOutSurface();

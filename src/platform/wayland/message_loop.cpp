@@ -14,9 +14,9 @@
 #include "platform/runtime.h"
 #include "platform/wayland/clipboard.h"
 #include "platform/wayland/connection.h"
+#include "platform/wayland/desktop.h"
 #include "platform/wayland/keyboard.h"
 #include "platform/wayland/native_form.h"
-#include "platform/wayland/desktop.h"
 
 namespace lorvex::wayland {
 namespace {

@@ -200,8 +200,10 @@ void ToDesktop(const Screen& screen, std::int32_t& x, std::int32_t& y) {
     std::swap(across, down);
   }
   if (across <= 0 || down <= 0) across = box.width, down = box.height;
-  x = static_cast<std::int32_t>(box.x + FloorDiv(std::int64_t{screen.pointer_x} * box.width, across));
-  y = static_cast<std::int32_t>(box.y + FloorDiv(std::int64_t{screen.pointer_y} * box.height, down));
+  x = static_cast<std::int32_t>(box.x +
+                                FloorDiv(std::int64_t{screen.pointer_x} * box.width, across));
+  y = static_cast<std::int32_t>(box.y +
+                                FloorDiv(std::int64_t{screen.pointer_y} * box.height, down));
 }
 
 Screen* ScreenOf(const wl_output* output) {
@@ -358,8 +360,7 @@ void Paste(const Screen& screen, const DesktopRect& square, std::uint32_t* pixel
   for (std::int32_t row = 0; row < asked.height; ++row) {
     auto from_row = static_cast<std::uint32_t>(std::int64_t{row} * screen.height / asked.height);
     if (inverted) from_row = screen.height - 1 - from_row;
-    std::uint32_t* to = pixels +
-                        (std::int64_t{asked.y} - square.y + row) * square.width +
+    std::uint32_t* to = pixels + (std::int64_t{asked.y} - square.y + row) * square.width +
                         (std::int64_t{asked.x} - square.x);
     for (std::int32_t column = 0; column < asked.width; ++column) {
       const auto from_column =
@@ -444,10 +445,9 @@ class WlrootsDesktop final : public Desktop {
     const auto held = std::find(route.pressed.begin(), route.pressed.end(), button);
     if (pressed && held == route.pressed.end()) route.pressed.push_back(button);
     if (!pressed && held != route.pressed.end()) route.pressed.erase(held);
-    zwlr_virtual_pointer_v1_button(route.pointer, Milliseconds(),
-                                   static_cast<std::uint32_t>(button),
-                                   pressed ? WL_POINTER_BUTTON_STATE_PRESSED
-                                           : WL_POINTER_BUTTON_STATE_RELEASED);
+    zwlr_virtual_pointer_v1_button(
+        route.pointer, Milliseconds(), static_cast<std::uint32_t>(button),
+        pressed ? WL_POINTER_BUTTON_STATE_PRESSED : WL_POINTER_BUTTON_STATE_RELEASED);
     zwlr_virtual_pointer_v1_frame(route.pointer);
     wl_display_flush(W().display);
   }
@@ -520,8 +520,8 @@ std::unique_ptr<Desktop> StartWlrootsDesktop() {
   route.xdg_outputs = BindOffered<zxdg_output_manager_v1>(zxdg_output_manager_v1_interface, 3);
   route.sources = BindOffered<ext_output_image_capture_source_manager_v1>(
       ext_output_image_capture_source_manager_v1_interface, 1);
-  route.captures =
-      BindOffered<ext_image_copy_capture_manager_v1>(ext_image_copy_capture_manager_v1_interface, 1);
+  route.captures = BindOffered<ext_image_copy_capture_manager_v1>(
+      ext_image_copy_capture_manager_v1_interface, 1);
   route.screencopy =
       BindOffered<zwlr_screencopy_manager_v1>(zwlr_screencopy_manager_v1_interface, 3);
   route.pointers =

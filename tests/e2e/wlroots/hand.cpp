@@ -65,17 +65,17 @@ void Fail(const char* what) {
   std::exit(1);
 }
 
-const zxdg_output_v1_listener kXdg = {
-    [](void* d, zxdg_output_v1*, int x, int y) {
-      static_cast<Out*>(d)->x = x;
-      static_cast<Out*>(d)->y = y;
-    },
-    [](void* d, zxdg_output_v1*, int w, int h) {
-      static_cast<Out*>(d)->width = w;
-      static_cast<Out*>(d)->height = h;
-    },
-    [](void*, zxdg_output_v1*) {}, [](void*, zxdg_output_v1*, const char*) {},
-    [](void*, zxdg_output_v1*, const char*) {}};
+const zxdg_output_v1_listener kXdg = {[](void* d, zxdg_output_v1*, int x, int y) {
+                                        static_cast<Out*>(d)->x = x;
+                                        static_cast<Out*>(d)->y = y;
+                                      },
+                                      [](void* d, zxdg_output_v1*, int w, int h) {
+                                        static_cast<Out*>(d)->width = w;
+                                        static_cast<Out*>(d)->height = h;
+                                      },
+                                      [](void*, zxdg_output_v1*) {},
+                                      [](void*, zxdg_output_v1*, const char*) {},
+                                      [](void*, zxdg_output_v1*, const char*) {}};
 
 const ext_image_copy_capture_cursor_session_v1_listener kCursor = {
     [](void*, ext_image_copy_capture_cursor_session_v1*) {},
@@ -129,19 +129,18 @@ void Global(void*, wl_registry* r, std::uint32_t name, const char* interface, st
         bind(&ext_output_image_capture_source_manager_v1_interface, 1));
   }
 }
-const wl_registry_listener kRegistry = {Global, [](void*, wl_registry*, std::uint32_t name) {
-                                          std::erase_if(outs, [name](const auto& o) {
-                                            return o->name == name;
-                                          });
-                                        }};
+const wl_registry_listener kRegistry = {
+    Global, [](void*, wl_registry*, std::uint32_t name) {
+      std::erase_if(outs, [name](const auto& o) { return o->name == name; });
+    }};
 
 // An output's place and the pointer's position on it.
 void Follow(Out& o) {
   o.xdg = zxdg_output_manager_v1_get_xdg_output(xdg_outputs, o.output);
   zxdg_output_v1_add_listener(o.xdg, &kXdg, &o);
   auto* source = ext_output_image_capture_source_manager_v1_create_source(sources, o.output);
-  o.cursor =
-      ext_image_copy_capture_manager_v1_create_pointer_cursor_session(captures, source, seat_pointer);
+  o.cursor = ext_image_copy_capture_manager_v1_create_pointer_cursor_session(captures, source,
+                                                                             seat_pointer);
   ext_image_copy_capture_cursor_session_v1_add_listener(o.cursor, &kCursor, &o);
 }
 
@@ -206,12 +205,12 @@ bool Copy(Out& o, int x, int y, int w, int h, std::vector<std::uint32_t>& pixels
   const std::size_t bytes = std::size_t{fr.stride} * fr.height;
   const int fd = memfd_create("wl_hand", MFD_CLOEXEC);
   if (fd < 0 || ftruncate(fd, static_cast<off_t>(bytes)) != 0) Fail("no shared memory");
-  auto* data = static_cast<std::uint8_t*>(
-      mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
+  auto* data =
+      static_cast<std::uint8_t*>(mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
   wl_shm_pool* pool = wl_shm_create_pool(shm, fd, static_cast<int>(bytes));
-  wl_buffer* buffer = wl_shm_pool_create_buffer(pool, 0, static_cast<int>(fr.width),
-                                                static_cast<int>(fr.height),
-                                                static_cast<int>(fr.stride), fr.format);
+  wl_buffer* buffer =
+      wl_shm_pool_create_buffer(pool, 0, static_cast<int>(fr.width), static_cast<int>(fr.height),
+                                static_cast<int>(fr.stride), fr.format);
   wl_shm_pool_destroy(pool);
   close(fd);
   zwlr_screencopy_frame_v1_copy(frame, buffer);
@@ -296,11 +295,10 @@ int main() {
       Roundtrip();
       Extents(left, top, width, height);
       // A quarter pixel inside the pixel: rounding and truncating agree.
-      zwlr_virtual_pointer_v1_motion_absolute(pointer, time++,
-                                              static_cast<std::uint32_t>((x - left) * 4 + 1),
-                                              static_cast<std::uint32_t>((y - top) * 4 + 1),
-                                              static_cast<std::uint32_t>(width * 4),
-                                              static_cast<std::uint32_t>(height * 4));
+      zwlr_virtual_pointer_v1_motion_absolute(
+          pointer, time++, static_cast<std::uint32_t>((x - left) * 4 + 1),
+          static_cast<std::uint32_t>((y - top) * 4 + 1), static_cast<std::uint32_t>(width * 4),
+          static_cast<std::uint32_t>(height * 4));
       zwlr_virtual_pointer_v1_frame(pointer);
       Roundtrip();
     } else if (command == "button") {
