@@ -8,6 +8,7 @@
 #include <libdecor.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <new>
@@ -38,13 +39,20 @@ long long Pixels(float value) { return std::llrint(static_cast<double>(value)); 
   RaisePictureTooLarge(what, width, height, "the compositor or memory");
 }
 
+// libdecor's least content width for its title bar (Debian 12's libdecor).
+constexpr int kLeastFrameWidth = 128;
+
 int Side(long long pixels) { return static_cast<int>(pixels < 1 ? 1 : pixels); }
 
 // The layout's client area in surface units: its pixels at the scale,
-// rounded up so that no pixel is lost.
+// rounded up so that no pixel is lost. libdecor's own frame cannot draw its
+// title bar's buttons over less: a smaller layout gets a wider client area,
+// the view at its top left (a window narrower than that was never shown on
+// GNOME).
 void LayoutSize(int& width, int& height) {
   const int scale = native.scale;
-  width = (Side(Pixels(native.form->ClientWidth())) + scale - 1) / scale;
+  width = std::max((Side(Pixels(native.form->ClientWidth())) + scale - 1) / scale,
+                   kLeastFrameWidth);
   height = (Side(Pixels(native.form->ClientHeight())) + scale - 1) / scale;
 }
 
@@ -56,16 +64,6 @@ void SurfaceSize(int& width, int& height) {
     return;
   }
   LayoutSize(width, height);
-}
-
-// The window keeps the layout's size, as on X11 and Windows: a least size
-// equal to the largest offers no maximize and no resize (libdecor's frame
-// draws neither), and tiling desktops (sway) float such a window.
-void FixSize() {
-  int width = 0, height = 0;
-  LayoutSize(width, height);
-  libdecor_frame_set_min_content_size(native.frame, width, height);
-  libdecor_frame_set_max_content_size(native.frame, width, height);
 }
 
 void CommitFrameSize(libdecor_configuration* configuration) {
@@ -110,7 +108,6 @@ void ScaleMayHaveChanged() {
   if (scale == native.scale) return;
   native.scale = scale;
   try {
-    if (native.frame != nullptr) FixSize();
     if (native.frame != nullptr && native.configured) CommitFrameSize(nullptr);
     LayOutSurface();
     PaintWindow();
@@ -214,12 +211,14 @@ void CreateNativeForm(Form& form, const WindowDefinition&) {
   libdecor_frame_set_title(native.frame, form.Caption().c_str());
   // The menu entry's id: the desktop takes the icon and name from it.
   libdecor_frame_set_app_id(native.frame, "lorvex");
-  // A frame of a fixed size with a close box, without minimize and full screen.
+  // A frame of a fixed size with a close box, without minimize and full
+  // screen, as on X11 and Windows. Without resizing, libdecor makes the
+  // least size the largest at every commit: its frame offers no maximize,
+  // and tiling desktops (sway) float such a window.
   libdecor_frame_unset_capabilities(
       native.frame,
       static_cast<libdecor_capabilities>(LIBDECOR_ACTION_MINIMIZE | LIBDECOR_ACTION_FULLSCREEN |
                                          LIBDECOR_ACTION_RESIZE));
-  wayland::FixSize();
   wl_display_flush(W().display);
   wayland::LayOutSurface();
   wayland::EnsurePicture();
@@ -233,7 +232,6 @@ void FormSizeChanged(Form&) {
   // (the start's, or a drag of the frame's).
   native.configured_width = 0;
   native.configured_height = 0;
-  if (native.frame != nullptr) wayland::FixSize();
   wayland::LayOutSurface();
   if (native.frame != nullptr && native.configured) wayland::CommitFrameSize(nullptr);
 }
