@@ -51,8 +51,8 @@ int Side(long long pixels) { return static_cast<int>(pixels < 1 ? 1 : pixels); }
 // GNOME).
 void LayoutSize(int& width, int& height) {
   const int scale = native.scale;
-  width = std::max((Side(Pixels(native.form->ClientWidth())) + scale - 1) / scale,
-                   kLeastFrameWidth);
+  width =
+      std::max((Side(Pixels(native.form->ClientWidth())) + scale - 1) / scale, kLeastFrameWidth);
   height = (Side(Pixels(native.form->ClientHeight())) + scale - 1) / scale;
 }
 
