@@ -1,7 +1,7 @@
 // The GDI calls on Wayland. StretchBlt from the desktop into VIEW's image:
-// the source square read from the portal session's newest frames (black
-// outside every monitor), enlarged here, nearest neighbour, as GDI does it.
-// BitBlt from the desktop reads the same frames one to one.
+// the source square read through the desktop's route (black outside every
+// monitor), enlarged here, nearest neighbour, as GDI does it. BitBlt from
+// the desktop reads the same way one to one.
 // GetPixel and SetPixel on VIEW's device context: a pixel of VIEW's image, the one the
 // window shows, so the colour read is the one BOX frames.
 #include "platform/api.h"
@@ -13,8 +13,8 @@
 
 #include "platform/stretch.h"
 #include "platform/system_colours.h"
+#include "platform/wayland/desktop.h"
 #include "platform/wayland/native_form.h"
-#include "platform/wayland/remote_desktop.h"
 
 namespace lorvex::wayland {
 namespace {
@@ -57,8 +57,9 @@ std::int32_t StretchBlt(Handle hdc, std::int32_t x, std::int32_t y, std::int32_t
   const std::size_t needed =
       static_cast<std::size_t>(source_width) * static_cast<std::size_t>(source_height);
   if (source.size() < needed) source.resize(needed);
-  ReadDesktopSquare(static_cast<std::int32_t>(source_left), static_cast<std::int32_t>(source_top),
-                    source_width, source_height, source.data());
+  TheDesktop().ReadSquare(static_cast<std::int32_t>(source_left),
+                          static_cast<std::int32_t>(source_top), source_width, source_height,
+                          source.data());
   const Stretch stretch{x, y, nWidth, nHeight, xSrc, ySrc, nSrcWidth, nSrcHeight};
   // Nothing else writes the picture: the same clear and the same stretch of
   // the same pixels give the picture it holds.
@@ -134,13 +135,13 @@ COLORREF SetPixel(Handle hdc, std::int32_t x, std::int32_t y, COLORREF color) {
 
 std::int32_t BitBlt(std::uint32_t* lpBits, std::int32_t nWidth, std::int32_t nHeight, Handle hSrcDC,
                     std::int32_t xSrc, std::int32_t ySrc, std::int32_t dwRop) {
-  // From the desktop only: the newest frames of the streams, as the
-  // stretch reads them, one desktop pixel to one entry.
+  // From the desktop only, as the stretch reads it, one desktop pixel to
+  // one entry.
   if (dwRop != SRCCOPY || hSrcDC != wayland::kDesktopWindow || lpBits == nullptr || nWidth <= 0 ||
       nHeight <= 0) {
     return 0;
   }
-  wayland::ReadDesktopSquare(xSrc, ySrc, nWidth, nHeight, lpBits);
+  wayland::TheDesktop().ReadSquare(xSrc, ySrc, nWidth, nHeight, lpBits);
   return 1;
 }
 

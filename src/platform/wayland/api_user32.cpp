@@ -1,5 +1,5 @@
-// The user32 calls on Wayland. The desktop is the portal session's: the
-// pointer is read from its cursor metadata, moved and clicked through it.
+// The user32 calls on Wayland. The desktop is the route's (desktop.h): the
+// pointer is read, moved and clicked through it.
 // Our own window is the only one the program may raise or focus, and only
 // as the compositor allows.
 #include "platform/api.h"
@@ -7,9 +7,9 @@
 #include <algorithm>
 
 #include "platform/backend.h"
+#include "platform/wayland/desktop.h"
 #include "platform/wayland/focus.h"
 #include "platform/wayland/native_form.h"
-#include "platform/wayland/remote_desktop.h"
 
 namespace lorvex::wayland {
 namespace {
@@ -32,13 +32,13 @@ using wayland::Native;
 
 Handle GetDesktopWindow() { return wayland::kDesktopWindow; }
 
-// The desktop's device context is the portal session: asked for once the
-// settings are loaded and the layout accepted, so a refused setting never
-// shows the desktop's dialog.
+// The desktop's device context is the route's: started once the settings
+// are loaded and the layout accepted, so a refused setting never shows the
+// portal's dialog.
 Handle GetDC(Handle hWnd) {
   if (hWnd == wayland::kDesktopWindow && !wayland::session_started) {
     wayland::session_started = true;
-    wayland::StartRemoteDesktop();
+    wayland::StartDesktop();
   }
   return hWnd;
 }
@@ -55,7 +55,7 @@ std::int32_t SetWindowPos(Handle hWnd, Handle, std::int32_t, std::int32_t, std::
 
 std::int32_t GetCursorPos(POINTAPI& lpPoint) {
   std::int32_t x = 0, y = 0;
-  wayland::pointer_read = wayland::PointerPosition(x, y);
+  wayland::pointer_read = wayland::TheDesktop().PointerPosition(x, y);
   if (!wayland::pointer_read) return 0;  // not known yet, or on no monitor
   lpPoint.x = wayland::pointer_x = x;
   lpPoint.y = wayland::pointer_y = y;
@@ -63,7 +63,7 @@ std::int32_t GetCursorPos(POINTAPI& lpPoint) {
 }
 
 std::int32_t SetCursorPos(std::int32_t x, std::int32_t y) {
-  const wayland::DesktopRect screen = wayland::VirtualScreen();
+  const wayland::DesktopRect screen = wayland::TheDesktop().VirtualScreen();
   if (screen.width <= 0 || screen.height <= 0) return 0;
   // The pointer stays on the desktop, as Windows keeps it.
   const std::int32_t clamped_x = std::clamp(x, screen.x, screen.x + screen.width - 1);
@@ -73,11 +73,13 @@ std::int32_t SetCursorPos(std::int32_t x, std::int32_t y) {
   if (wayland::pointer_read && clamped_x == wayland::pointer_x && clamped_y == wayland::pointer_y) {
     return 1;
   }
-  return wayland::MovePointer(clamped_x, clamped_y) ? 1 : 0;
+  if (!wayland::TheDesktop().MovePointer(clamped_x, clamped_y)) return 0;
+  wayland::PointerMoved();
+  return 1;
 }
 
 std::int32_t GetSystemMetrics(std::int32_t nIndex) {
-  const wayland::DesktopRect screen = wayland::VirtualScreen();
+  const wayland::DesktopRect screen = wayland::TheDesktop().VirtualScreen();
   switch (nIndex) {
     case SM_XVIRTUALSCREEN:
       return screen.x;
@@ -128,7 +130,7 @@ void mouse_event(std::int32_t dwFlags, std::int32_t, std::int32_t, std::int32_t,
     if ((dwFlags & b.flag) == 0) continue;
     // The token must come from our key press before the click takes the focus.
     if (b.press) wayland::ClickStarts();
-    wayland::PointerButton(b.code, b.press);
+    wayland::TheDesktop().PointerButton(b.code, b.press);
   }
 }
 

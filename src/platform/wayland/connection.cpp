@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "platform/wayland/clipboard.h"
+#include "platform/wayland/desktop.h"
 #include "platform/wayland/keyboard.h"
 #include "xdg-activation-v1-client-protocol.h"
 
@@ -24,7 +25,15 @@ std::exception_ptr kept;
 
 void OutputGeometry(void*, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
                     std::int32_t, const char*, const char*, std::int32_t) {}
-void OutputMode(void*, wl_output*, std::uint32_t, std::int32_t, std::int32_t, std::int32_t) {}
+void OutputMode(void*, wl_output* output, std::uint32_t flags, std::int32_t width,
+                std::int32_t height, std::int32_t) {
+  if ((flags & WL_OUTPUT_MODE_CURRENT) == 0) return;
+  for (Output& o : connection.outputs) {
+    if (o.output != output) continue;
+    o.mode_width = width;
+    o.mode_height = height;
+  }
+}
 void OutputDone(void*, wl_output*) {}
 void OutputScale(void*, wl_output* output, std::int32_t factor) {
   for (Output& o : connection.outputs) {
@@ -44,6 +53,7 @@ T* Bind(wl_registry* registry, std::uint32_t name, const wl_interface& interface
 void Global(void*, wl_registry* registry, std::uint32_t name, const char* interface,
             std::uint32_t version) {
   const std::string which(interface);
+  connection.globals.push_back({which, name, version});
   if (which == wl_compositor_interface.name) {
     connection.compositor =
         Bind<wl_compositor>(registry, name, wl_compositor_interface, version, 4);
@@ -56,6 +66,7 @@ void Global(void*, wl_registry* registry, std::uint32_t name, const char* interf
     Output output{Bind<wl_output>(registry, name, wl_output_interface, version, 2), name, 1};
     wl_output_add_listener(output.output, &kOutputListener, nullptr);
     connection.outputs.push_back(output);
+    DesktopOutputAdded(output.output);
   } else if (which == xdg_activation_v1_interface.name) {
     connection.activation =
         Bind<xdg_activation_v1>(registry, name, xdg_activation_v1_interface, version, 1);
@@ -65,9 +76,11 @@ void Global(void*, wl_registry* registry, std::uint32_t name, const char* interf
 }
 
 void GlobalRemove(void*, wl_registry*, std::uint32_t name) {
+  std::erase_if(connection.globals, [name](const OfferedGlobal& g) { return g.name == name; });
   auto& outputs = connection.outputs;
   for (auto it = outputs.begin(); it != outputs.end(); ++it) {
     if (it->name != name) continue;
+    DesktopOutputRemoved(it->output);
     wl_output_destroy(it->output);
     outputs.erase(it);
     return;

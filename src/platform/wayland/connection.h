@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <string>
 #include <vector>
 
 struct libdecor;
@@ -21,6 +22,16 @@ struct Output {
   wl_output* output = nullptr;
   std::uint32_t name = 0;
   std::int32_t scale = 1;
+  // The current mode, in the output's pixels; 0 until it is told.
+  std::int32_t mode_width = 0, mode_height = 0;
+};
+
+// A global as the registry announced it: the desktop's route is chosen from
+// these and binds its own from them.
+struct OfferedGlobal {
+  std::string interface;
+  std::uint32_t name = 0;
+  std::uint32_t version = 0;
 };
 
 struct Connection {
@@ -32,6 +43,8 @@ struct Connection {
   xdg_activation_v1* activation = nullptr;
   libdecor* decor = nullptr;
   std::vector<Output> outputs;
+  std::vector<OfferedGlobal> globals;
+  std::uint32_t seat_capabilities = 0;
 };
 
 // Connects to $WAYLAND_DISPLAY and reads the globals. Returns false (and

@@ -12,8 +12,8 @@
 #include "platform/backend.h"
 #include "platform/report_text.h"
 #include "platform/runtime.h"
+#include "platform/wayland/desktop.h"
 #include "platform/wayland/notification.h"
-#include "platform/wayland/remote_desktop.h"
 
 namespace lorvex::wayland {
 namespace {
@@ -33,7 +33,7 @@ void ReportErrorAndEnd(const RuntimeError& error) {
   std::fflush(stderr);
   // No button stays pressed on the desktop after we are gone.
   try {
-    wayland::StopRemoteDesktop();
+    wayland::TheDesktop().Stop();
   } catch (...) {
   }
   wayland::NotifyDesktop(ShortenValues(error.Report(), wayland::kLongestValue),

@@ -5,6 +5,8 @@
 // it is its choice.
 #pragma once
 
+#include <cstdint>
+
 namespace lorvex::wayland {
 
 // Before the first button press of a click.
@@ -16,8 +18,12 @@ void ClickStarts();
 void ReturnFocusAfterClick();
 // The keyboard focus left our window.
 void FocusLeft();
-// The keyboard focus came to our window.
-void FocusCame();
+// The keyboard focus came to our window, with the serial of its arrival.
+void FocusCame(std::uint32_t serial);
+// The program moved the pointer: a desktop whose focus follows the mouse
+// (sway's default) may give the keys to the window under it, which the
+// program then asks back with a token it was given while it had them.
+void PointerMoved();
 // While the keys have gone to another window after our own click (the
 // compositor may refuse the activation), the caption says how to bring them
 // back; the hint goes when the focus comes back (caption.cpp).

@@ -1,12 +1,14 @@
 // frmMain's toplevel: made by libdecor (client-side frame on compositors
 // that draw none, the compositor's own where it offers xdg-decoration),
-// sized around the client area in physical pixels at the outputs' scale.
+// sized around the client area in physical pixels at the outputs' scale,
+// and of that size only.
 #include "platform/system_colours.h"
 #include "platform/wayland/native_form.h"
 
 #include <libdecor.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <new>
@@ -31,19 +33,31 @@ long long Pixels(float value) { return std::llrint(static_cast<double>(value)); 
   RaisePictureTooLarge(what, width, height, "the compositor or memory");
 }
 
+// libdecor's least content width for its title bar (Debian 12's libdecor).
+constexpr int kLeastFrameWidth = 128;
+
 int Side(long long pixels) { return static_cast<int>(pixels < 1 ? 1 : pixels); }
 
-// The client area's size in surface units: the compositor's, else the
-// layout's pixels at the scale, rounded up so that no pixel is lost.
+// The layout's client area in surface units: its pixels at the scale,
+// rounded up so that no pixel is lost. libdecor's own frame cannot draw its
+// title bar's buttons over less: a smaller layout gets a wider client area,
+// the view at its top left (a window narrower than that was never shown on
+// GNOME).
+void LayoutSize(int& width, int& height) {
+  const int scale = native.scale;
+  width =
+      std::max((Side(Pixels(native.form->ClientWidth())) + scale - 1) / scale, kLeastFrameWidth);
+  height = (Side(Pixels(native.form->ClientHeight())) + scale - 1) / scale;
+}
+
+// The client area's size in surface units: the compositor's, else the layout's.
 void SurfaceSize(int& width, int& height) {
   if (native.configured_width > 0 && native.configured_height > 0) {
     width = native.configured_width;
     height = native.configured_height;
     return;
   }
-  const int scale = native.scale;
-  width = (Side(Pixels(native.form->ClientWidth())) + scale - 1) / scale;
-  height = (Side(Pixels(native.form->ClientHeight())) + scale - 1) / scale;
+  LayoutSize(width, height);
 }
 
 void CommitFrameSize(libdecor_configuration* configuration) {
@@ -191,10 +205,14 @@ void CreateNativeForm(Form& form, const WindowDefinition&) {
   libdecor_frame_set_title(native.frame, form.Caption().c_str());
   // The menu entry's id: the desktop takes the icon and name from it.
   libdecor_frame_set_app_id(native.frame, "lorvex");
-  // A sizable frame with a close box, without minimize and full screen.
+  // A frame of a fixed size with a close box, without minimize and full
+  // screen, as on X11 and Windows. Without resizing, libdecor makes the
+  // least size the largest at every commit: its frame offers no maximize,
+  // and tiling desktops (sway) float such a window.
   libdecor_frame_unset_capabilities(
       native.frame,
-      static_cast<libdecor_capabilities>(LIBDECOR_ACTION_MINIMIZE | LIBDECOR_ACTION_FULLSCREEN));
+      static_cast<libdecor_capabilities>(LIBDECOR_ACTION_MINIMIZE | LIBDECOR_ACTION_FULLSCREEN |
+                                         LIBDECOR_ACTION_RESIZE));
   wl_display_flush(W().display);
   wayland::LayOutSurface();
   wayland::EnsurePicture();

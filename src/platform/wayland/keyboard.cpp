@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <xkbcommon/xkbcommon.h>
 
+#include "platform/wayland/connection.h"
 #include "platform/wayland/focus.h"
 #include "platform/wayland/key_map.h"
 #include "platform/wayland/native_form.h"
@@ -67,10 +68,10 @@ void Keymap(void*, wl_keyboard*, std::uint32_t format, std::int32_t fd, std::uin
   state = xkb_state_new(keymap);
 }
 
-void Enter(void*, wl_keyboard*, std::uint32_t, wl_surface* surface, wl_array*) {
+void Enter(void*, wl_keyboard*, std::uint32_t serial, wl_surface* surface, wl_array*) {
   // Keys already down when the focus came are not ours: they stay up.
   focused = IsOurSurface(surface);
-  if (focused) FocusCame();
+  if (focused) FocusCame(serial);
 }
 
 void Leave(void*, wl_keyboard*, std::uint32_t, wl_surface*) {
@@ -108,6 +109,8 @@ void RepeatInfo(void*, wl_keyboard*, std::int32_t rate, std::int32_t delay) {
 const wl_keyboard_listener kKeyboardListener = {Keymap, Enter, Leave, Key, Modifiers, RepeatInfo};
 
 void Capabilities(void*, wl_seat* seat, std::uint32_t capabilities) {
+  // The wlroots route asks for the seat's pointer once it has one.
+  W().seat_capabilities = capabilities;
   const bool has_keyboard = (capabilities & WL_SEAT_CAPABILITY_KEYBOARD) != 0;
   if (has_keyboard && keyboard == nullptr) {
     keyboard = wl_seat_get_keyboard(seat);

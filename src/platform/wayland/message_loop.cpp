@@ -1,5 +1,5 @@
 // The event loop: the compositor's connection, the tick's timer, the key
-// repeat and the portal session's descriptors in one poll, on one thread.
+// repeat and the desktop route's descriptors in one poll, on one thread.
 // DoEvents dispatches what is waiting but never fires the timer, so a tick
 // never runs inside another.
 #include <poll.h>
@@ -14,9 +14,9 @@
 #include "platform/runtime.h"
 #include "platform/wayland/clipboard.h"
 #include "platform/wayland/connection.h"
+#include "platform/wayland/desktop.h"
 #include "platform/wayland/keyboard.h"
 #include "platform/wayland/native_form.h"
-#include "platform/wayland/remote_desktop.h"
 
 namespace lorvex::wayland {
 namespace {
@@ -30,7 +30,7 @@ std::vector<pollfd> descriptors;  // made once; the portal's are added when it s
 void AddOthers(std::vector<pollfd>& fds) {
   fds.push_back({tick_fd, POLLIN, 0});
   fds.push_back({KeyRepeatFd(), POLLIN, 0});
-  for (const int fd : RemoteDesktopFds()) fds.push_back({fd, POLLIN, 0});
+  for (const int fd : TheDesktop().Fds()) fds.push_back({fd, POLLIN, 0});
   for (const int fd : ClipboardWriteFds()) fds.push_back({fd, POLLOUT, 0});
 }
 
@@ -86,14 +86,14 @@ int RunMessageLoop(Form& form) {
   try {
     while (!Native().unloaded) {
       WaitAndRead(-1);
-      DispatchRemoteDesktop();
+      TheDesktop().Dispatch();
       AfterDispatch();
       if (Native().unloaded) break;
       if (Ready(2)) KeyRepeatExpired();
       if (Ready(1)) Tick(form);
       AfterDispatch();
     }
-    StopRemoteDesktop();
+    TheDesktop().Stop();
   } catch (const RuntimeError& error) {
     ReportErrorAndEnd(error);
   }
@@ -108,7 +108,7 @@ namespace lorvex {
 void DoEvents() {
   if (wayland::W().display == nullptr) return;
   wayland::WaitAndRead(0);
-  wayland::DispatchRemoteDesktop();
+  wayland::TheDesktop().Dispatch();
   wayland::AfterDispatch();
 }
 

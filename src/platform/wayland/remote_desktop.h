@@ -1,12 +1,12 @@
-// The desktop portal's remote-desktop session: the only way a Wayland client
-// may see other windows' pixels, learn where the pointer is and move it.
+// The desktop portal's remote-desktop session: where the compositor offers
+// no protocols of its own for it (GNOME, KDE Plasma), the way a Wayland
+// client may see other windows' pixels, learn where the pointer is and move it.
 #pragma once
 #include <cstdint>
 #include <vector>
+
+#include "platform/wayland/desktop.h"
 namespace lorvex::wayland {
-struct DesktopRect {
-  std::int32_t x = 0, y = 0, width = 0, height = 0;
-};
 // The portal session: the desktop's consent dialog, then one screen-cast stream per monitor with
 // cursor metadata. Blocks until the user answers. A refusal, a cancel, a portal without these
 // interfaces, a failure to connect: throws lorvex::RuntimeError whose description says what

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/toolkit.h"
-#include "platform/wayland/remote_desktop.h"
+#include "platform/wayland/desktop.h"
 
 namespace lorvex {
 
@@ -14,10 +14,10 @@ constexpr float kTwipsPerPixel = 15;
 }  // namespace
 
 float Screen::Width() {
-  return static_cast<float>(wayland::VirtualScreen().width) * kTwipsPerPixel;
+  return static_cast<float>(wayland::TheDesktop().VirtualScreen().width) * kTwipsPerPixel;
 }
 float Screen::Height() {
-  return static_cast<float>(wayland::VirtualScreen().height) * kTwipsPerPixel;
+  return static_cast<float>(wayland::TheDesktop().VirtualScreen().height) * kTwipsPerPixel;
 }
 float Screen::TwipsPerPixelX() { return kTwipsPerPixel; }
 float Screen::TwipsPerPixelY() { return kTwipsPerPixel; }
