@@ -165,15 +165,10 @@ std::string Differences(const Image& image, int left, int top,
 
 class WlrootsDesktopTest : public ::testing::TestWithParam<Compositor> {};
 
-// Corners, neighbours of the corners and middles of both outputs: the
-// places where an output's offset or the hotspot would show as a pixel off.
-TEST_P(WlrootsDesktopTest, PointerIsReadBackExactlyWhereItWasPutOnEitherOutput) {
-  WlrootsDesktop desktop({GetParam(), {}});
-  ASSERT_TRUE(desktop.ok());
-  const std::optional<Output> added = desktop.AddOutput();
-  ASSERT_TRUE(added) << desktop.CompositorLog();
+// Puts the pointer on corners, neighbours of the corners and middles of
+// every output, and reads each back.
+void ExpectPointerExactOnEveryOutput(WlrootsDesktop& desktop) {
   const std::vector<Output> outputs = desktop.Outputs();
-  ASSERT_EQ(outputs.size(), 2u) << Describe(outputs);
   for (const Output& o : outputs) {
     const int right = o.x + o.width - 1, bottom = o.y + o.height - 1;
     for (const Point& place : std::vector<Point>{{o.x, o.y},
@@ -197,6 +192,25 @@ TEST_P(WlrootsDesktopTest, PointerIsReadBackExactlyWhereItWasPutOnEitherOutput) 
                          << "; outputs " << Describe(outputs);
     }
   }
+}
+
+// The places where an output's offset or the hotspot would show as a pixel
+// off: on two outputs side by side, and (sway) on two of different sizes
+// one below the other, the layout's box no longer filled.
+TEST_P(WlrootsDesktopTest, PointerIsReadBackExactlyWhereItWasPutOnEitherOutput) {
+  WlrootsDesktop desktop({GetParam(), {}});
+  ASSERT_TRUE(desktop.ok());
+  const std::optional<Output> added = desktop.AddOutput();
+  ASSERT_TRUE(added) << desktop.CompositorLog();
+  const std::vector<Output> outputs = desktop.Outputs();
+  ASSERT_EQ(outputs.size(), 2u) << Describe(outputs);
+  ExpectPointerExactOnEveryOutput(desktop);
+  if (GetParam() != Compositor::kSway) return;
+  const Output first = outputs[0].name == added->name ? outputs[1] : outputs[0];
+  ASSERT_TRUE(desktop.PlaceOutput(added->name, first.x + 100, first.y + first.height))
+      << Describe(desktop.Outputs());
+  ASSERT_NE(desktop.Outputs()[0].width, desktop.Outputs()[1].width) << Describe(desktop.Outputs());
+  ExpectPointerExactOnEveryOutput(desktop);
 }
 
 // A window's pixels exactly, in a square as the picture's source is and
