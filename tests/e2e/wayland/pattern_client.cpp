@@ -46,6 +46,7 @@ struct Client {
   wl_pointer* pointer = nullptr;
   wl_keyboard* keyboard = nullptr;
   wl_output* output = nullptr;  // the one at origin
+  int at_origin = 0;            // outputs whose wl_output geometry says origin
   std::vector<wl_output*> outputs;
   zxdg_output_manager_v1* xdg_outputs = nullptr;
   wl_surface* surface = nullptr;
@@ -130,7 +131,10 @@ const wl_output_listener kOutput = {
     [](void* d, wl_output* output, std::int32_t x, std::int32_t y, std::int32_t, std::int32_t,
        std::int32_t, const char*, const char*, std::int32_t) {
       auto* c = static_cast<Client*>(d);
-      if (x == c->origin_x && y == c->origin_y) c->output = output;
+      if (x == c->origin_x && y == c->origin_y) {
+        c->output = output;
+        ++c->at_origin;
+      }
     },
     [](void*, wl_output*, std::uint32_t, std::int32_t, std::int32_t, std::int32_t) {},
     [](void*, wl_output*) {},
@@ -140,7 +144,9 @@ const wl_output_listener kOutput = {
 };
 
 // wlroots desktops give every output's place as 0,0 in wl_output's
-// geometry; xdg-output has the real one.
+// geometry; xdg-output has the real one. Asked only where the geometry
+// cannot tell (on mutter, asking it kept the consent dialog from showing
+// above the pattern).
 struct XdgPlace {
   Client* client;
   wl_output* output;
@@ -280,7 +286,7 @@ int main(int argc, char** argv) {
   wl_display_roundtrip(display);
   std::vector<XdgPlace> places;
   places.reserve(c.outputs.size());
-  if (c.xdg_outputs != nullptr) {
+  if (c.xdg_outputs != nullptr && c.at_origin != 1) {
     c.output = nullptr;
     for (wl_output* output : c.outputs) {
       places.push_back({&c, output});
