@@ -31,22 +31,22 @@ deb=$(ls "$work"/lorvex_*_amd64.deb 2>/dev/null | head -n 1)
 rm -rf "$work/_CPack_Packages"
 
 # Not run on a desktop, each with its reason (the suite on GNOME 43 runs them):
-# - GNOME 48, every case with a second monitor (two monitors, a monitor unplugged):
-#   mutter 48's screen cast of a virtual monitor often sends
-#   no frame, or none after the first, for one of the two, also on the
-#   harness's own cast (mutter's interface, no portal, no Lorvex). The
-#   harness then sees that monitor stale or black and cannot answer the
-#   dialog there (the dialog not found, a tile or the switch seen unchanged
-#   after its click), and Lorvex shows that monitor black until it changes.
-not_here=""
+# - GNOME 48 and GNOME 50, every case with a second monitor (two monitors, a
+#   monitor unplugged): mutter 48's and 50's screen cast of a virtual
+#   monitor often sends no frame, or none after the first, for one of the
+#   two, also on the harness's own cast (mutter's interface, no portal, no
+#   Lorvex). The harness then sees that monitor stale or black and cannot
+#   answer the dialog there (the dialog not found, a tile or the switch seen
+#   unchanged after its click), and Lorvex shows that monitor black until it
+#   changes.
+second_monitor=LorvexOnTwoMonitors.*:LorvexOnWayland.KeysKeepWorkingWhenTheMonitorUnderThePointerGoes:PortalLayer.MovesOffEveryMonitorAreRefusedAndThatPlaceIsBlack:PortalLayer.AMonitorUnpluggedEndsTheSessionWithTheReport
 case $release in
-trixie)
-  not_here=LorvexOnTwoMonitors.*:LorvexOnWayland.KeysKeepWorkingWhenTheMonitorUnderThePointerGoes:PortalLayer.MovesOffEveryMonitorAreRefusedAndThatPlaceIsBlack:PortalLayer.AMonitorUnpluggedEndsTheSessionWithTheReport
-  echo "not run on GNOME 48: $not_here (cases with a second monitor: mutter 48 sends no frames for one of two virtual monitors)"
-  ;;
-testing) ;;
+trixie) gnome=48 ;;
+testing) gnome=50 ;;
 *) fail "no Debian root $release: trixie or testing" ;;
 esac
+not_here=$second_monitor
+echo "not run on GNOME $gnome: $not_here (cases with a second monitor: mutter $gnome sends no frames for one of two virtual monitors)"
 
 results=$build/Testing/installed-$release.xml
 mkdir -p "$(dirname "$results")"
