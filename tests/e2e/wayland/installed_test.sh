@@ -39,7 +39,7 @@ rm -rf "$work/_CPack_Packages"
 #   answer the dialog there (the dialog not found, a tile or the switch seen
 #   unchanged after its click), and Lorvex shows that monitor black until it
 #   changes.
-second_monitor=LorvexOnTwoMonitors.*:LorvexOnWayland.KeysKeepWorkingWhenTheMonitorUnderThePointerGoes:PortalLayer.MovesOffEveryMonitorAreRefusedAndThatPlaceIsBlack:PortalLayer.AMonitorUnpluggedEndsTheSessionWithTheReport
+second_monitor="LorvexOnTwoMonitors.*:LorvexOnWayland.KeysKeepWorkingWhenTheMonitorUnderThePointerGoes:PortalLayer.MovesOffEveryMonitorAreRefusedAndThatPlaceIsBlack:PortalLayer.AMonitorUnpluggedEndsTheSessionWithTheReport"
 case $release in
 trixie) gnome=48 ;;
 testing) gnome=50 ;;
