@@ -1,20 +1,22 @@
 #!/usr/bin/env bash
 # The Wayland end-to-end suite against the package as a user of a newer
-# desktop gets it: the .deb of this build installed with apt in the Debian 13
-# root (scripts/trixie-root), and the suite run there against the installed
-# /usr/bin/lorvex on that release's GNOME session. The root is left as it
-# was: the install lives in the run's overlay and goes with it.
+# desktop gets it: the .deb of this build installed with apt in a Debian root
+# (scripts/debian-root: trixie has GNOME 48, testing GNOME 50), and the suite
+# run there against the installed /usr/bin/lorvex on that release's GNOME
+# session. The root is left as it was: the install lives in the run's
+# overlay and goes with it.
 #
-#   installed_test.sh <build dir> <source dir> <suite executable> [gtest args]
+#   installed_test.sh <release> <build dir> <source dir> <suite executable> [gtest args]
 #
-# The cases' results go to <build dir>/Testing/installed-trixie.xml.
+# The cases' results go to <build dir>/Testing/installed-<release>.xml.
 set -euo pipefail
-build=$(realpath "$1")
-source=$(realpath "$2")
-suite=$(realpath "$3")
-shift 3
+release=$1
+build=$(realpath "$2")
+source=$(realpath "$3")
+suite=$(realpath "$4")
+shift 4
 fail() { echo "FAIL: $*" >&2; exit 1; }
-[ "$(id -u)" -eq 0 ] || fail "the Debian 13 root needs root (chroot, mounts): run this as root, as CI does"
+[ "$(id -u)" -eq 0 ] || fail "the Debian $release root needs root (chroot, mounts): run this as root, as CI does"
 for tool in cpack dpkg-deb; do
   command -v "$tool" >/dev/null || fail "$tool is missing: run scripts/install-deps test (packages cmake dpkg-dev)"
 done
@@ -28,18 +30,25 @@ deb=$(ls "$work"/lorvex_*_amd64.deb 2>/dev/null | head -n 1)
 [ -n "$deb" ] || fail "cpack made no .deb: $(ls "$work")"
 rm -rf "$work/_CPack_Packages"
 
-# Not run on this desktop, each with its reason (the suite on GNOME 43 runs them):
-# - every case with a second monitor (two monitors, a monitor unplugged):
-#   mutter 48's screen cast of a virtual monitor often sends
-#   no frame, or none after the first, for one of the two, also on the
-#   harness's own cast (mutter's interface, no portal, no Lorvex). The
-#   harness then sees that monitor stale or black and cannot answer the
-#   dialog there (the dialog not found, a tile or the switch seen unchanged
-#   after its click), and Lorvex shows that monitor black until it changes.
-not_here=LorvexOnTwoMonitors.*:LorvexOnWayland.KeysKeepWorkingWhenTheMonitorUnderThePointerGoes:PortalLayer.MovesOffEveryMonitorAreRefusedAndThatPlaceIsBlack:PortalLayer.AMonitorUnpluggedEndsTheSessionWithTheReport
-echo "not run on GNOME 48: $not_here (cases with a second monitor: mutter 48 sends no frames for one of two virtual monitors)"
+# Not run on a desktop, each with its reason (the suite on GNOME 43 runs them):
+# - GNOME 48 and GNOME 50, every case with a second monitor (two monitors, a
+#   monitor unplugged): mutter 48's and 50's screen cast of a virtual
+#   monitor often sends no frame, or none after the first, for one of the
+#   two, also on the harness's own cast (mutter's interface, no portal, no
+#   Lorvex). The harness then sees that monitor stale or black and cannot
+#   answer the dialog there (the dialog not found, a tile or the switch seen
+#   unchanged after its click), and Lorvex shows that monitor black until it
+#   changes.
+second_monitor="LorvexOnTwoMonitors.*:LorvexOnWayland.KeysKeepWorkingWhenTheMonitorUnderThePointerGoes:PortalLayer.MovesOffEveryMonitorAreRefusedAndThatPlaceIsBlack:PortalLayer.AMonitorUnpluggedEndsTheSessionWithTheReport"
+case $release in
+trixie) gnome=48 ;;
+testing) gnome=50 ;;
+*) fail "no Debian root $release: trixie or testing" ;;
+esac
+not_here=$second_monitor
+echo "not run on GNOME $gnome: $not_here (cases with a second monitor: mutter $gnome sends no frames for one of two virtual monitors)"
 
-results=$build/Testing/installed-trixie.xml
+results=$build/Testing/installed-$release.xml
 mkdir -p "$(dirname "$results")"
 rm -f "$results"
 # In the root: apt installs the package (its dependencies from the root's own
@@ -67,5 +76,5 @@ for shot in /tmp/lorvex-*.ppm; do
 done
 [ ! -d "$shots" ] || echo "screenshots of the failures: $shots"
 exit "$status"'
-"$source/scripts/trixie-root" run -b "$build" -b "$work" -- \
+"$source/scripts/debian-root" "$release" run -b "$build" -b "$work" -- \
   sh -c "$inside" sh "$work" "./$(basename "$deb")" "$results" "$suite" "$not_here" "$@"

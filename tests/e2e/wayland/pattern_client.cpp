@@ -3,7 +3,8 @@
 // names its own desktop coordinates), that writes on standard output, one
 // line each, what the compositor delivers to it, in desktop coordinates:
 //   READY width height | ENTER x y | MOTION x y | LEAVE | BUTTON code state x y
-//   FOCUS_IN | FOCUS_OUT   (the keyboard focus)
+//   FOCUS_IN | FOCUS_OUT   (the keyboard focus) | KEY code state (evdev code)
+//   MODIFIERS depressed    (the keymap's mask of the modifiers held)
 // Usage: wl_pattern_client X Y [--animate]   (the monitor's top-left on the
 // desktop; --animate moves the pattern a pixel every frame, for benchmarks)
 // SIGUSR1 commits the same pattern again, damaged: the compositor repaints and
@@ -21,7 +22,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
+#include "xdg-output-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
 namespace {
@@ -43,6 +46,9 @@ struct Client {
   wl_pointer* pointer = nullptr;
   wl_keyboard* keyboard = nullptr;
   wl_output* output = nullptr;  // the one at origin
+  int at_origin = 0;            // outputs whose wl_output geometry says origin
+  std::vector<wl_output*> outputs;
+  zxdg_output_manager_v1* xdg_outputs = nullptr;
   wl_surface* surface = nullptr;
   wl_buffer* buffer = nullptr;
   int width = 0, height = 0, painted_width = 0, painted_height = 0;
@@ -91,14 +97,17 @@ const wl_pointer_listener kPointer = {
     nullptr,  // axis_value120: not at the version bound
 };
 
-// Whether this window has the keyboard focus (a click into it may take it).
+// Whether this window has the keyboard focus (a click into it may take it),
+// and the keys it is given.
 const wl_keyboard_listener kKeyboard = {
     [](void*, wl_keyboard*, std::uint32_t, std::int32_t fd, std::uint32_t) { close(fd); },
     [](void*, wl_keyboard*, std::uint32_t, wl_surface*, wl_array*) { Say("FOCUS_IN"); },
     [](void*, wl_keyboard*, std::uint32_t, wl_surface*) { Say("FOCUS_OUT"); },
-    [](void*, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) {},
-    [](void*, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t,
-       std::uint32_t) {},
+    [](void*, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t key, std::uint32_t state) {
+      Say("KEY %u %u", key, state);
+    },
+    [](void*, wl_keyboard*, std::uint32_t, std::uint32_t depressed, std::uint32_t, std::uint32_t,
+       std::uint32_t) { Say("MODIFIERS %u", depressed); },
     [](void*, wl_keyboard*, std::int32_t, std::int32_t) {},
 };
 
@@ -122,13 +131,36 @@ const wl_output_listener kOutput = {
     [](void* d, wl_output* output, std::int32_t x, std::int32_t y, std::int32_t, std::int32_t,
        std::int32_t, const char*, const char*, std::int32_t) {
       auto* c = static_cast<Client*>(d);
-      if (x == c->origin_x && y == c->origin_y) c->output = output;
+      if (x == c->origin_x && y == c->origin_y) {
+        c->output = output;
+        ++c->at_origin;
+      }
     },
     [](void*, wl_output*, std::uint32_t, std::int32_t, std::int32_t, std::int32_t) {},
     [](void*, wl_output*) {},
     [](void*, wl_output*, std::int32_t) {},
     nullptr,  // name, description: not at the version bound
     nullptr,
+};
+
+// wlroots desktops give every output's place as 0,0 in wl_output's
+// geometry; xdg-output has the real one. Asked only where the geometry
+// cannot tell (on mutter, asking it kept the consent dialog from showing
+// above the pattern).
+struct XdgPlace {
+  Client* client;
+  wl_output* output;
+};
+const zxdg_output_v1_listener kXdgOutput = {
+    [](void* d, zxdg_output_v1*, std::int32_t x, std::int32_t y) {
+      auto* place = static_cast<XdgPlace*>(d);
+      Client* c = place->client;
+      if (x == c->origin_x && y == c->origin_y) c->output = place->output;
+    },
+    [](void*, zxdg_output_v1*, std::int32_t, std::int32_t) {},
+    [](void*, zxdg_output_v1*) {},
+    [](void*, zxdg_output_v1*, const char*) {},
+    [](void*, zxdg_output_v1*, const char*) {},
 };
 
 const xdg_wm_base_listener kWm = {
@@ -153,6 +185,10 @@ void Global(void* d, wl_registry* registry, std::uint32_t name, const char* inte
   } else if (std::strcmp(interface, "wl_output") == 0) {
     auto* output = static_cast<wl_output*>(bind(&wl_output_interface, 2));
     wl_output_add_listener(output, &kOutput, c);
+    c->outputs.push_back(output);
+  } else if (std::strcmp(interface, "zxdg_output_manager_v1") == 0) {
+    c->xdg_outputs =
+        static_cast<zxdg_output_manager_v1*>(bind(&zxdg_output_manager_v1_interface, 2));
   }
 }
 
@@ -248,6 +284,17 @@ int main(int argc, char** argv) {
   wl_registry_add_listener(wl_display_get_registry(display), &kRegistry, &c);
   wl_display_roundtrip(display);
   wl_display_roundtrip(display);
+  std::vector<XdgPlace> places;
+  places.reserve(c.outputs.size());
+  if (c.xdg_outputs != nullptr && c.at_origin != 1) {
+    c.output = nullptr;
+    for (wl_output* output : c.outputs) {
+      places.push_back({&c, output});
+      zxdg_output_v1_add_listener(zxdg_output_manager_v1_get_xdg_output(c.xdg_outputs, output),
+                                  &kXdgOutput, &places.back());
+    }
+    wl_display_roundtrip(display);
+  }
   if (c.compositor == nullptr || c.shm == nullptr || c.wm == nullptr || c.output == nullptr) {
     std::fprintf(stderr, "wl_pattern_client: no compositor, shm, xdg_wm_base or output at %d,%d\n",
                  c.origin_x, c.origin_y);
