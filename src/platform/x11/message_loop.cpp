@@ -139,6 +139,8 @@ bool WaitForServerOrTimer(bool armed, Clock::time_point when) {
   return XEventsQueued(X().display, QueuedAfterReading) > 0;
 }
 
+constexpr std::chrono::milliseconds kReadAheadAtMost{20};
+
 void Tick(Form& form) {
   const auto interval = std::chrono::milliseconds(form.timer().Interval());
   next_tick += interval;
@@ -148,7 +150,9 @@ void Tick(Form& form) {
   RaiseTimerEvent(form);
   posix::Keys().TickEnded();
   // These go with the tick's drawing; their answers are read in the next tick.
-  ReadScreenAhead();
+  // A changing desktop read ahead is shown an interval late: only where that
+  // is no longer than a frame at 50 Hz is the saved round trip worth it.
+  if (interval <= kReadAheadAtMost) ReadScreenAhead();
   AskPointerAhead();
   SendRequests();
 }
