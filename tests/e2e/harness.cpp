@@ -74,9 +74,8 @@ const ProgramUnderTest& X11Program() {
 
 // ---- Processes ---------------------------------------------------------------
 
-namespace {
-
 bool OnPath(const std::string& tool) {
+  if (tool.find('/') != std::string::npos) return access(tool.c_str(), X_OK) == 0;
   const char* path = std::getenv("PATH");
   std::stringstream directories(path != nullptr ? path : "/usr/bin:/bin");
   std::string directory;
@@ -85,6 +84,8 @@ bool OnPath(const std::string& tool) {
   }
   return false;
 }
+
+namespace {
 
 // Starts argv with the environment changes given; output to the files given
 // (empty: /dev/null). Returns the pid.

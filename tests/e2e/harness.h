@@ -3,11 +3,13 @@
 // the means to look at it and drive it the way a user does: real key and
 // pointer events (XTest) and real pixels (GetImage).
 //
-// The same test cases run against every build of the program. What differs
-// between builds is gathered in a ProgramUnderTest: how to launch it, where
-// its settings file lives, its line end, its window titles, how its error
-// dialog is dismissed. Add a build by writing one more description and
-// instantiating the parameterized suites with it (see lorvex_e2e_test.cpp).
+// The same test cases run against every build of the program on an X
+// server. What differs between builds is gathered in a ProgramUnderTest: how
+// to launch it, where its settings file lives, its line end, its window
+// titles, how its error dialog is dismissed. Add a build by writing one more
+// description and naming it as its suite's LORVEX_E2E_PROGRAM (see
+// x11/x_desktop.cpp and x11/lorvex_on_x_test.cpp). The processes, files and
+// waits here serve every desktop's harness.
 #pragma once
 
 // clang-format off
@@ -26,6 +28,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "geometry.h"
 
 namespace lorvex::e2e {
 
@@ -134,6 +138,9 @@ class XServer {
   bool output_off_ = false;  // Xvfb's one output no longer pins the size
 };
 
+// Whether `tool` is an executable on PATH (or an absolute path to one).
+bool OnPath(const std::string& tool);
+
 // Sets each NAME=value and removes each bare NAME of `environment` in this
 // process (a child's, between fork and exec).
 void ApplyEnvironment(const std::vector<std::string>& environment);
@@ -209,10 +216,6 @@ class RunningProgram {
 
 // ---- Looking at windows ----------------------------------------------------
 
-struct Rect {
-  int x = 0, y = 0, width = 0, height = 0;  // x, y on the root window
-};
-
 // The first window (depth first) whose title (_NET_WM_NAME or WM_NAME) is
 // `title`, waiting for it until the deadline; 0 when there is none.
 Window WaitForWindow(Display* display, const std::string& title,
@@ -259,10 +262,6 @@ void PaintRootNoise(Display* display);
 
 // ---- Driving the pointer and the keyboard -----------------------------------
 
-struct Point {
-  int x = 0, y = 0;
-  bool operator==(const Point&) const = default;
-};
 Point PointerPosition(Display* display);
 void MovePointer(Display* display, Point to);
 // Presses the keys in order, then releases them in reverse (a chord), all

@@ -168,9 +168,9 @@ std::unique_ptr<PortalDriver> StartShared(Session& session, Screen& screen,
 // for, with a report that says what to do.
 TEST(PortalLayer, WithoutAUsablePortalTheStartEndsWithTheReport) {
   for (const std::string tool : {"dbus-run-session", "/usr/libexec/xdg-desktop-portal"}) {
-    ASSERT_TRUE(HaveTool(tool)) << tool
-                                << " is missing: apt-get install dbus-bin "
-                                   "xdg-desktop-portal (scripts/install-deps test)";
+    ASSERT_TRUE(OnPath(tool)) << tool
+                              << " is missing: apt-get install dbus-bin "
+                                 "xdg-desktop-portal (scripts/install-deps test)";
   }
   const struct {
     bool portal;       // whether the bus can start the desktop portal

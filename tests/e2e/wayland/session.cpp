@@ -86,17 +86,6 @@ std::uint32_t SeatCapabilities(const fs::path& socket) {
 
 }  // namespace
 
-bool HaveTool(const std::string& tool) {
-  if (tool.find('/') != std::string::npos) return access(tool.c_str(), X_OK) == 0;
-  const char* path = std::getenv("PATH");
-  std::stringstream directories(path != nullptr ? path : "/usr/bin:/bin");
-  std::string directory;
-  while (std::getline(directories, directory, ':')) {
-    if (access((fs::path(directory) / tool).c_str(), X_OK) == 0) return true;
-  }
-  return false;
-}
-
 Session::Session(SessionOptions options) {
   const auto start = Clock::now();
   ok_ = Start(options);
@@ -139,7 +128,7 @@ bool Session::Start(const SessionOptions& options) {
                                  "mutter",      kPortal,    kPortalGnome};
   if (options.xwayland) tools.push_back("Xwayland");
   for (const std::string& tool : tools) {
-    if (!HaveTool(tool)) {
+    if (!OnPath(tool)) {
       ADD_FAILURE() << tool << " is missing: " << kInstall;
       return false;
     }

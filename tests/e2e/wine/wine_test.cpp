@@ -1,5 +1,6 @@
 // Cases of the Windows build alone, under Wine on Xvfb with a window manager.
-// The shared cases (lorvex_e2e_test.cpp) run against this build too, but for
+// The shared cases (../every_desktop_test.cpp, ../x11/lorvex_on_x_test.cpp)
+// run against this build too, but for
 // the click case: under Wine an injected click reaches only Wine's own
 // windows, never an X client, so the clicks go into a Windows test window.
 #include <gtest/gtest.h>
@@ -136,12 +137,6 @@ TEST_F(WineOnly, SpaceAltAndCtrlClickOnceIntoAWindowsWindowAndKeepTheKeys) {
 
 // ---- Copy and drag -----------------------------------------------------------------
 
-std::string Hex(Point p) {
-  char text[16];
-  std::snprintf(text, sizeof text, "#%06X", PatternAt(p.x, p.y));
-  return text;
-}
-
 // C and P put the colour and the position on the Windows clipboard as
 // Unicode text, and the caption tells of it.
 TEST_F(WineOnly, CopyPutsTheColourAndPositionOnTheClipboard) {
@@ -154,7 +149,7 @@ TEST_F(WineOnly, CopyPutsTheColourAndPositionOnTheClipboard) {
   const struct {
     const char* key;
     std::string text;
-  } kCopies[] = {{"c", Hex(at)}, {"p", "700, 550"}};
+  } kCopies[] = {{"c", Hex(PatternAt(at.x, at.y))}, {"p", "700, 550"}};
   for (const auto& copy : kCopies) {
     SCOPED_TRACE(copy.key);
     TapKeys(display(), {copy.key});

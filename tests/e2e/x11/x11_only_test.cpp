@@ -17,8 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include "harness.h"
-#include "picture.h"
+#include "../harness.h"
+#include "../picture.h"
 
 namespace lorvex::e2e {
 namespace {
