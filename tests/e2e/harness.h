@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "geometry.h"
+#include "process.h"
 
 namespace lorvex::e2e {
 
@@ -137,13 +138,6 @@ class XServer {
   int width_ = 0, height_ = 0;
   bool output_off_ = false;  // Xvfb's one output no longer pins the size
 };
-
-// Whether `tool` is an executable on PATH (or an absolute path to one).
-bool OnPath(const std::string& tool);
-
-// Sets each NAME=value and removes each bare NAME of `environment` in this
-// process (a child's, between fork and exec).
-void ApplyEnvironment(const std::vector<std::string>& environment);
 
 // Runs a tool to its end with DISPLAY set to `display_name` and the
 // environment changes given; its exit status, or -1. Output is thrown away.

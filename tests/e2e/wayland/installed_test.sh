@@ -7,12 +7,14 @@
 #
 #   installed_test.sh <build dir> <source dir> <suite executable> [gtest args]
 #
-# The cases' results go to <build dir>/Testing/installed-trixie.xml.
+# LORVEX_E2E_DESKTOP names the root's desktop the suite runs on (gnome when
+# unset). The cases' results go to <build dir>/Testing/installed-trixie.xml.
 set -euo pipefail
 build=$(realpath "$1")
 source=$(realpath "$2")
 suite=$(realpath "$3")
 shift 3
+desktop=${LORVEX_E2E_DESKTOP:-gnome}
 fail() { echo "FAIL: $*" >&2; exit 1; }
 [ "$(id -u)" -eq 0 ] || fail "the Debian 13 root needs root (chroot, mounts): run this as root, as CI does"
 for tool in cpack dpkg-deb; do
@@ -36,7 +38,7 @@ rm -rf "$work/_CPack_Packages"
 #   harness then sees that monitor stale or black and cannot answer the
 #   dialog there (the dialog not found, a tile or the switch seen unchanged
 #   after its click), and Lorvex shows that monitor black until it changes.
-not_here=LorvexOnTwoMonitors.*:LorvexOnWayland.KeysKeepWorkingWhenTheMonitorUnderThePointerGoes:PortalLayer.MovesOffEveryMonitorAreRefusedAndThatPlaceIsBlack:PortalLayer.AMonitorUnpluggedEndsTheSessionWithTheReport
+not_here=Desktops/EveryDesktopOnTwoMonitors.*:LorvexOnWayland.KeysKeepWorkingWhenTheMonitorUnderThePointerGoes:PortalLayer.MovesOffEveryMonitorAreRefusedAndThatPlaceIsBlack:PortalLayer.AMonitorUnpluggedEndsTheSessionWithTheReport
 echo "not run on GNOME 48: $not_here (cases with a second monitor: mutter 48 sends no frames for one of two virtual monitors)"
 
 results=$build/Testing/installed-trixie.xml
@@ -47,7 +49,7 @@ rm -f "$results"
 # keeps its settings in the user's folder, not beside itself), and the suite
 # starts the installed launcher in place.
 inside='set -e
-cd "$1"; deb=$2; results=$3; suite=$4; not_here=$5; shift 5
+cd "$1"; deb=$2; results=$3; suite=$4; not_here=$5; desktop=$6; shift 6
 DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$deb" >apt.log 2>&1 ||
   { cat apt.log >&2; echo "FAIL: apt-get install $deb" >&2; exit 1; }
 echo "installed: $(dpkg-query -W -f "\${Package} \${Version}, Depends: \${Depends}" lorvex)"
@@ -55,7 +57,7 @@ echo "desktop: mutter $(dpkg-query -W -f "\${Version}" mutter), xdg-desktop-port
 mount --bind /usr/bin /usr/bin
 mount -o remount,ro,bind /usr/bin
 status=0
-LORVEX_E2E_INSTALLED=/usr/bin/lorvex "$suite" --gtest_output="xml:$results" \
+LORVEX_E2E_INSTALLED=/usr/bin/lorvex LORVEX_E2E_DESKTOP=$desktop "$suite" --gtest_output="xml:$results" \
   --gtest_filter="-$not_here" "$@" || status=$?
 # The screenshots of failed cases, kept beside the results (this /tmp goes with the run).
 shots=${results%.xml}-shots
@@ -68,4 +70,4 @@ done
 [ ! -d "$shots" ] || echo "screenshots of the failures: $shots"
 exit "$status"'
 "$source/scripts/trixie-root" run -b "$build" -b "$work" -- \
-  sh -c "$inside" sh "$work" "./$(basename "$deb")" "$results" "$suite" "$not_here" "$@"
+  sh -c "$inside" sh "$work" "./$(basename "$deb")" "$results" "$suite" "$not_here" "$desktop" "$@"
