@@ -91,8 +91,9 @@ class Desktop {
   // What another program of the desktop pastes: with `type` "text" the
   // text, with "image/png" the bytes of the PNG file.
   virtual std::string Paste(const std::string& type) = 0;
-  // Makes the user's pictures folder one of the test's own, for saved files.
-  virtual void UsePicturesFolder() = 0;
+  // Makes the user's pictures folder one of the test's own, for saved
+  // files; that folder, or nothing where the build keeps a folder of its own.
+  virtual std::optional<std::filesystem::path> UsePicturesFolder() = 0;
   // The file a caption names, as a path here.
   virtual std::filesystem::path LocalPath(const std::string& shown) const { return shown; }
 };

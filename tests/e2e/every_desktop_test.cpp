@@ -229,12 +229,16 @@ TEST_P(EveryDesktopOnTwoMonitors, KeysReachEveryMonitorAndThePictureFollows) {
 // ---- The mark ------------------------------------------------------------------------
 
 // Empty when the saved region's file (named in `caption` after `prefix`) is
-// the screen's rectangle `area`, pixel for pixel, and the clipboard's PNG is
-// that file; else what differs.
+// in `folder` (given one), the screen's rectangle `area`, pixel for pixel,
+// and the clipboard's PNG is that file; else what differs.
 std::string RegionDifference(Desktop& desktop, const std::string& caption,
-                             const std::string& prefix, Rect area) {
+                             const std::string& prefix, Rect area,
+                             const std::optional<std::filesystem::path>& folder) {
   if (caption.rfind(prefix, 0) != 0) return "the caption is \"" + caption + "\"";
   const std::filesystem::path file = desktop.LocalPath(caption.substr(prefix.size()));
+  if (folder && file.parent_path() != *folder) {
+    return file.string() + " is not in the pictures folder " + folder->string();
+  }
   const std::string png = ReadFile(file);
   const Decoded decoded = DecodePng(png);
   if (decoded.width != area.width || decoded.height != area.height) {
@@ -257,7 +261,7 @@ std::string RegionDifference(Desktop& desktop, const std::string& caption,
 TEST_P(EveryDesktop, AMarkMeasuresOutlinesCopiesAndSavesTheRegion) {
   ASSERT_TRUE(desktop().ok());
   desktop().ShowPattern();
-  desktop().UsePicturesFolder();
+  const std::optional<std::filesystem::path> pictures = desktop().UsePicturesFolder();
   ASSERT_TRUE(StartWith(Layout{4, 16}));
   const Point mark = desktop().AwayFromWindow();
   ASSERT_TRUE(desktop().PutPointer(mark));
@@ -283,7 +287,7 @@ TEST_P(EveryDesktop, AMarkMeasuresOutlinesCopiesAndSavesTheRegion) {
   desktop().TapKeys({"s"});
   const std::string saved = "Lorvex! saved region 13 x 4 as ";
   const std::string caption = WaitForCaption(desktop(), saved, true);
-  EXPECT_EQ(RegionDifference(desktop(), caption, saved, {mark.x, pointer.y, 13, 4}), "");
+  EXPECT_EQ(RegionDifference(desktop(), caption, saved, {mark.x, pointer.y, 13, 4}, pictures), "");
 
   // M where the pointer is moves the mark there, the picture unchanged
   // beneath: the old outlines go; M again takes the mark away.

@@ -68,6 +68,9 @@ struct ProgramUnderTest {
   // Whether rewriting the settings file keeps its blank lines (Windows' profile
   // functions do; Wine's rewrite the file without them).
   bool keeps_blank_lines = true;
+  // Whether it saves pictures in the folder the user's dirs file names
+  // (XDG_PICTURES_DIR); the Windows build has its own Pictures folder.
+  bool reads_user_dirs = true;
   // Makes the program see the screen at `dpi` from its next start on
   // `server`. What it returns sets that back when destroyed, for what
   // outlives the test's server (a Wine prefix).

@@ -205,9 +205,10 @@ std::filesystem::path GnomeDesktop::pictures() const {
 }
 
 // The session clears the user's folders: the pictures folder is HOME's.
-void GnomeDesktop::UsePicturesFolder() {
+std::optional<std::filesystem::path> GnomeDesktop::UsePicturesFolder() {
   std::filesystem::create_directories(pictures());
   environment_.push_back("HOME=" + pictures().parent_path().string());
+  return pictures();
 }
 
 }  // namespace lorvex::e2e::wayland

@@ -64,7 +64,7 @@ class GnomeDesktop : public Desktop {
   // `primary` the primary selection, as text, or as `type`; nothing when
   // the paste fails.
   std::optional<std::string> PasteFrom(bool primary, const std::string& type = {}) const;
-  void UsePicturesFolder() override;
+  std::optional<std::filesystem::path> UsePicturesFolder() override;
   // The user's pictures folder once UsePicturesFolder made it.
   std::filesystem::path pictures() const;
 

@@ -442,6 +442,8 @@ std::string RegionDifference(const ProgramUnderTest& program, const XServer& ser
 void UsePicturesFolder(const TestDirectory& directory) {
   const std::filesystem::path pictures = directory.config().parent_path() / "pictures";
   std::filesystem::create_directories(pictures);
+  // The settings folder is made only by a program that keeps its settings there.
+  std::filesystem::create_directories(directory.config());
   WriteFile(directory.config() / "user-dirs.dirs",
             "XDG_PICTURES_DIR=\"" + pictures.string() + "\"\n");
 }

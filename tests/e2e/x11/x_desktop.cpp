@@ -117,13 +117,16 @@ class XDesktop : public Desktop {
   std::string Paste(const std::string& type) override {
     return program_.paste(server_.name(), directory_, type);
   }
-  // The pictures folder the user's dirs file names (the Windows build has
-  // its own Pictures folder).
-  void UsePicturesFolder() override {
+  // The pictures folder the user's dirs file names.
+  std::optional<std::filesystem::path> UsePicturesFolder() override {
     const std::filesystem::path pictures = directory_.config().parent_path() / "pictures";
     std::filesystem::create_directories(pictures);
+    // The settings folder is made only by a program that keeps its settings there.
+    std::filesystem::create_directories(directory_.config());
     WriteFile(directory_.config() / "user-dirs.dirs",
               "XDG_PICTURES_DIR=\"" + pictures.string() + "\"\n");
+    if (!program_.reads_user_dirs) return std::nullopt;
+    return pictures;
   }
   std::filesystem::path LocalPath(const std::string& shown) const override {
     return program_.local_path(shown);
