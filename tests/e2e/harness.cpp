@@ -31,16 +31,6 @@
 namespace lorvex::e2e {
 namespace fs = std::filesystem;
 
-void ApplyEnvironment(const std::vector<std::string>& environment) {
-  for (const std::string& assignment : environment) {
-    const auto equals = assignment.find('=');
-    if (equals == std::string::npos) {
-      unsetenv(assignment.c_str());
-    } else {
-      setenv(assignment.substr(0, equals).c_str(), assignment.substr(equals + 1).c_str(), 1);
-    }
-  }
-}
 using Clock = std::chrono::steady_clock;
 
 bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds deadline) {
@@ -75,45 +65,6 @@ const ProgramUnderTest& X11Program() {
 // ---- Processes ---------------------------------------------------------------
 
 namespace {
-
-bool OnPath(const std::string& tool) {
-  const char* path = std::getenv("PATH");
-  std::stringstream directories(path != nullptr ? path : "/usr/bin:/bin");
-  std::string directory;
-  while (std::getline(directories, directory, ':')) {
-    if (access((fs::path(directory) / tool).c_str(), X_OK) == 0) return true;
-  }
-  return false;
-}
-
-// Starts argv with the environment changes given; output to the files given
-// (empty: /dev/null). Returns the pid.
-int Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
-          const fs::path& working_directory, const fs::path& out, const fs::path& err,
-          int keep_fd = -1) {
-  const pid_t pid = fork();
-  if (pid != 0) return pid;
-  setpgid(0, 0);
-  ApplyEnvironment(environment);
-  auto redirect = [](const fs::path& path, int fd) {
-    const int file =
-        open(path.empty() ? "/dev/null" : path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (file >= 0) dup2(file, fd);
-  };
-  redirect(out, STDOUT_FILENO);
-  redirect(err, STDERR_FILENO);
-  const int null_in = open("/dev/null", O_RDONLY);
-  if (null_in >= 0) dup2(null_in, STDIN_FILENO);
-  for (int fd = 3; fd < 256; ++fd) {
-    if (fd != keep_fd) close(fd);
-  }
-  if (!working_directory.empty() && chdir(working_directory.c_str()) != 0) _exit(126);
-  std::vector<char*> args;
-  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-  args.push_back(nullptr);
-  execvp(args[0], args.data());
-  _exit(127);
-}
 
 void Stop(int& pid) {
   if (pid <= 0) return;
@@ -231,7 +182,10 @@ void XServer::StartWindowManager() {
   // i3's socket and error log go into its folder, not the user's runtime folder.
   std::vector<std::string> environment{"DISPLAY=" + name_};
   if (i3) environment.push_back("XDG_RUNTIME_DIR=" + window_manager_folder_.string());
-  window_manager_pid_ = Spawn(command, environment, {}, log, log);
+  SpawnOptions options;
+  options.environment = environment;
+  options.out = options.err = log;
+  window_manager_pid_ = Spawn(command, options);
   if (!WaitFor([&] { return WindowManagerRunning(display_); }) || !WindowManagerManages(display_)) {
     ADD_FAILURE() << tool << " did not start on " << name_ << ":\n"
                   << ReadFile(log) << DescribeWindows(display_);
@@ -259,7 +213,7 @@ bool XServer::StartXvfb(const std::vector<std::string>& server_options, const st
     std::vector<std::string> command = {"Xvfb", name,        "-screen", "0",
                                         screen, "-nolisten", "tcp",     "-noreset"};
     command.insert(command.end(), server_options.begin(), server_options.end());
-    server_pid_ = Spawn(command, {}, {}, {}, {});
+    server_pid_ = Spawn(command);
     int status = 0;
     bool ended = false;
     WaitFor([&] {
@@ -332,7 +286,9 @@ int RunTool(const std::vector<std::string>& argv, const std::string& display_nam
             const std::vector<std::string>& environment) {
   std::vector<std::string> with_display = environment;
   with_display.push_back("DISPLAY=" + display_name);
-  const int pid = Spawn(argv, with_display, {}, {}, {});
+  SpawnOptions options;
+  options.environment = with_display;
+  const int pid = Spawn(argv, options);
   int status = 0;
   if (pid <= 0 || waitpid(pid, &status, 0) != pid) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -468,7 +424,12 @@ RunningProgram::RunningProgram(const ProgramUnderTest& program, const TestDirect
   stderr_path_ = directory.log() / "stderr.txt";
   // Started from the log directory: the program must find its settings
   // through its own path, not the working directory.
-  pid_ = Spawn(argv, environment, directory.log(), directory.log() / "stdout.txt", stderr_path_);
+  SpawnOptions options;
+  options.environment = environment;
+  options.working_directory = directory.log();
+  options.out = directory.log() / "stdout.txt";
+  options.err = stderr_path_;
+  pid_ = Spawn(argv, options);
 }
 
 RunningProgram::~RunningProgram() {

@@ -3,11 +3,13 @@
 // the means to look at it and drive it the way a user does: real key and
 // pointer events (XTest) and real pixels (GetImage).
 //
-// The same test cases run against every build of the program. What differs
-// between builds is gathered in a ProgramUnderTest: how to launch it, where
-// its settings file lives, its line end, its window titles, how its error
-// dialog is dismissed. Add a build by writing one more description and
-// instantiating the parameterized suites with it (see lorvex_e2e_test.cpp).
+// The same test cases run against every build of the program on an X
+// server. What differs between builds is gathered in a ProgramUnderTest: how
+// to launch it, where its settings file lives, its line end, its window
+// titles, how its error dialog is dismissed. Add a build by writing one more
+// description and naming it as its suite's LORVEX_E2E_PROGRAM (see
+// x11/x_desktop.cpp and x11/lorvex_on_x_test.cpp). The processes, files and
+// waits here serve every desktop's harness.
 #pragma once
 
 // clang-format off
@@ -26,6 +28,9 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "geometry.h"
+#include "process.h"
 
 namespace lorvex::e2e {
 
@@ -63,6 +68,9 @@ struct ProgramUnderTest {
   // Whether rewriting the settings file keeps its blank lines (Windows' profile
   // functions do; Wine's rewrite the file without them).
   bool keeps_blank_lines = true;
+  // Whether it saves pictures in the folder the user's dirs file names
+  // (XDG_PICTURES_DIR); the Windows build has its own Pictures folder.
+  bool reads_user_dirs = true;
   // Makes the program see the screen at `dpi` from its next start on
   // `server`. What it returns sets that back when destroyed, for what
   // outlives the test's server (a Wine prefix).
@@ -133,10 +141,6 @@ class XServer {
   int width_ = 0, height_ = 0;
   bool output_off_ = false;  // Xvfb's one output no longer pins the size
 };
-
-// Sets each NAME=value and removes each bare NAME of `environment` in this
-// process (a child's, between fork and exec).
-void ApplyEnvironment(const std::vector<std::string>& environment);
 
 // Runs a tool to its end with DISPLAY set to `display_name` and the
 // environment changes given; its exit status, or -1. Output is thrown away.
@@ -209,10 +213,6 @@ class RunningProgram {
 
 // ---- Looking at windows ----------------------------------------------------
 
-struct Rect {
-  int x = 0, y = 0, width = 0, height = 0;  // x, y on the root window
-};
-
 // The first window (depth first) whose title (_NET_WM_NAME or WM_NAME) is
 // `title`, waiting for it until the deadline; 0 when there is none.
 Window WaitForWindow(Display* display, const std::string& title,
@@ -259,10 +259,6 @@ void PaintRootNoise(Display* display);
 
 // ---- Driving the pointer and the keyboard -----------------------------------
 
-struct Point {
-  int x = 0, y = 0;
-  bool operator==(const Point&) const = default;
-};
 Point PointerPosition(Display* display);
 void MovePointer(Display* display, Point to);
 // Presses the keys in order, then releases them in reverse (a chord), all

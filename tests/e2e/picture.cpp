@@ -5,18 +5,15 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <sstream>
 
 namespace lorvex::e2e {
-namespace {
-
 std::string Hex(std::uint32_t colour) {
-  std::ostringstream text;
-  text << "#" << std::hex << colour;
-  return text.str();
+  char text[8];
+  std::snprintf(text, sizeof text, "#%06X", colour & 0xFFFFFFu);
+  return text;
 }
-
-}  // namespace
 
 bool WaitForClientSize(Display* display, Window window, Layout layout) {
   const int side = layout.inner() + 4 + 14;

@@ -100,6 +100,9 @@ std::optional<std::uint32_t> MarkLineAt(const Layout& layout, Point pointer, Poi
 // The grid line's colour over a block of `colour` (0xRRGGBB).
 std::uint32_t GridLineOver(std::uint32_t colour);
 
+// A colour as the program writes it: #RRGGBB.
+std::string Hex(std::uint32_t colour);
+
 // Sends WM_DELETE_WINDOW, as a window manager's close box does.
 void CloseWindow(Display* display, Window window);
 void SetNumLock(Display* display, bool on);

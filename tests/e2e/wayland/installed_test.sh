@@ -8,13 +8,15 @@
 #
 #   installed_test.sh <release> <build dir> <source dir> <suite executable> [gtest args]
 #
-# The cases' results go to <build dir>/Testing/installed-<release>.xml.
+# LORVEX_E2E_DESKTOP names the root's desktop the suite runs on (gnome when
+# unset). The cases' results go to <build dir>/Testing/installed-<release>.xml.
 set -euo pipefail
 release=$1
 build=$(realpath "$2")
 source=$(realpath "$3")
 suite=$(realpath "$4")
 shift 4
+desktop=${LORVEX_E2E_DESKTOP:-gnome}
 fail() { echo "FAIL: $*" >&2; exit 1; }
 [ "$(id -u)" -eq 0 ] || fail "the Debian $release root needs root (chroot, mounts): run this as root, as CI does"
 for tool in cpack dpkg-deb; do
@@ -39,7 +41,7 @@ rm -rf "$work/_CPack_Packages"
 #   answer the dialog there (the dialog not found, a tile or the switch seen
 #   unchanged after its click), and Lorvex shows that monitor black until it
 #   changes.
-second_monitor="LorvexOnTwoMonitors.*:LorvexOnWayland.KeysKeepWorkingWhenTheMonitorUnderThePointerGoes:PortalLayer.MovesOffEveryMonitorAreRefusedAndThatPlaceIsBlack:PortalLayer.AMonitorUnpluggedEndsTheSessionWithTheReport"
+second_monitor="Desktops/EveryDesktopOnTwoMonitors.*:LorvexOnWayland.KeysKeepWorkingWhenTheMonitorUnderThePointerGoes:PortalLayer.MovesOffEveryMonitorAreRefusedAndThatPlaceIsBlack:PortalLayer.AMonitorUnpluggedEndsTheSessionWithTheReport"
 case $release in
 trixie) gnome=48 ;;
 testing) gnome=50 ;;
@@ -56,7 +58,7 @@ rm -f "$results"
 # keeps its settings in the user's folder, not beside itself), and the suite
 # starts the installed launcher in place.
 inside='set -e
-cd "$1"; deb=$2; results=$3; suite=$4; not_here=$5; shift 5
+cd "$1"; deb=$2; results=$3; suite=$4; not_here=$5; desktop=$6; shift 6
 DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$deb" >apt.log 2>&1 ||
   { cat apt.log >&2; echo "FAIL: apt-get install $deb" >&2; exit 1; }
 echo "installed: $(dpkg-query -W -f "\${Package} \${Version}, Depends: \${Depends}" lorvex)"
@@ -64,7 +66,7 @@ echo "desktop: mutter $(dpkg-query -W -f "\${Version}" mutter), xdg-desktop-port
 mount --bind /usr/bin /usr/bin
 mount -o remount,ro,bind /usr/bin
 status=0
-LORVEX_E2E_INSTALLED=/usr/bin/lorvex "$suite" --gtest_output="xml:$results" \
+LORVEX_E2E_INSTALLED=/usr/bin/lorvex LORVEX_E2E_DESKTOP=$desktop "$suite" --gtest_output="xml:$results" \
   --gtest_filter="-$not_here" "$@" || status=$?
 # The screenshots of failed cases, kept beside the results (this /tmp goes with the run).
 shots=${results%.xml}-shots
@@ -77,4 +79,4 @@ done
 [ ! -d "$shots" ] || echo "screenshots of the failures: $shots"
 exit "$status"'
 "$source/scripts/debian-root" "$release" run -b "$build" -b "$work" -- \
-  sh -c "$inside" sh "$work" "./$(basename "$deb")" "$results" "$suite" "$not_here" "$@"
+  sh -c "$inside" sh "$work" "./$(basename "$deb")" "$results" "$suite" "$not_here" "$desktop" "$@"

@@ -23,18 +23,16 @@ PatternWindows::PatternWindows(const Session& session, bool animate) {
   for (const Monitor& monitor : session.monitors()) {
     int out[2];
     if (pipe(out) != 0) return;
-    const std::vector<std::string> environment = session.Environment();
-    const pid_t pid = fork();
-    if (pid == 0) {
-      ApplyEnvironment(environment);
-      dup2(out[1], STDOUT_FILENO);
-      close(out[0]);
-      close(out[1]);
-      const std::string x = std::to_string(monitor.x), y = std::to_string(monitor.y);
-      execl(LORVEX_WL_PATTERN_CLIENT, LORVEX_WL_PATTERN_CLIENT, x.c_str(), y.c_str(),
-            animate ? "--animate" : nullptr, nullptr);
-      _exit(127);
-    }
+    // Its standard error is the test's: what it says shows with the case.
+    SpawnOptions options;
+    options.environment = session.Environment();
+    options.out_fd = out[1];
+    options.err.clear();
+    options.group = -1;
+    std::vector<std::string> argv{LORVEX_WL_PATTERN_CLIENT, std::to_string(monitor.x),
+                                  std::to_string(monitor.y)};
+    if (animate) argv.emplace_back("--animate");
+    const int pid = Spawn(argv, options);
     close(out[1]);
     fcntl(out[0], F_SETFL, O_NONBLOCK);
     children_.push_back({pid, out[0], {}, false, std::nullopt});

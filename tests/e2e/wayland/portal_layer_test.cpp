@@ -42,21 +42,13 @@ class PortalDriver {
       ADD_FAILURE() << "pipe failed";
       return;
     }
-    pid_ = fork();
-    if (pid_ == 0) {
-      setsid();
-      ApplyEnvironment(environment);
-      dup2(in[0], STDIN_FILENO);
-      dup2(out[1], STDOUT_FILENO);
-      const int err = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (err >= 0) dup2(err, STDERR_FILENO);
-      for (int fd = 3; fd < 256; ++fd) close(fd);
-      std::vector<char*> args;
-      for (std::string& arg : argv) args.push_back(arg.data());
-      args.push_back(nullptr);
-      execvp(args[0], args.data());
-      _exit(127);
-    }
+    SpawnOptions options;
+    options.environment = environment;
+    options.err = log;
+    options.in_fd = in[0];
+    options.out_fd = out[1];
+    options.new_session = true;
+    pid_ = Spawn(argv, options);
     close(in[0]);
     close(out[1]);
     to_ = in[1];
@@ -168,9 +160,9 @@ std::unique_ptr<PortalDriver> StartShared(Session& session, Screen& screen,
 // for, with a report that says what to do.
 TEST(PortalLayer, WithoutAUsablePortalTheStartEndsWithTheReport) {
   for (const std::string tool : {"dbus-run-session", "/usr/libexec/xdg-desktop-portal"}) {
-    ASSERT_TRUE(HaveTool(tool)) << tool
-                                << " is missing: apt-get install dbus-bin "
-                                   "xdg-desktop-portal (scripts/install-deps test)";
+    ASSERT_TRUE(OnPath(tool)) << tool
+                              << " is missing: apt-get install dbus-bin "
+                                 "xdg-desktop-portal (scripts/install-deps test)";
   }
   const struct {
     bool portal;       // whether the bus can start the desktop portal

@@ -12,21 +12,10 @@
 
 #include "../harness.h"
 #include "../snapshot_file.h"
-#include "consent.h"
-#include "pattern_window.h"
-#include "program.h"
-#include "screen.h"
-#include "session.h"
-#include "view.h"
+#include "lorvex_on_wayland.h"
 
 namespace lorvex::e2e::wayland {
 namespace {
-
-std::string Hex(std::uint32_t rgb) {
-  char text[8];
-  std::snprintf(text, sizeof text, "#%06X", rgb & 0xFFFFFFu);
-  return text;
-}
 
 // The titles the program gave and what it wrote itself, without the rest of
 // its protocol log.
@@ -45,84 +34,14 @@ std::string Said(const std::string& log) {
   return said;
 }
 
-class PrecisionOnWayland : public ::testing::Test {
- protected:
-  PrecisionOnWayland() : screen_(session_), windows_(session_) {
-    screen_.SetRepaint([this] { windows_.Repaint(); });
-  }
-
-  // Starts lorvex with its protocol log on standard error, agrees in the
-  // dialog and finds the picture (of the default layout, unless `settings`
-  // says otherwise: then the picture is not looked for).
-  bool Start(const std::vector<std::string>& extra_environment = {},
-             const std::vector<std::string>& settings = {}) {
-    if (!session_.ok() || !screen_.ok() || !windows_.ok()) return false;
-    WriteFile(SettingsFile(directory_),
-              Lines(settings.empty() ? std::vector<std::string>{"[System]", "IntervalTime=20",
-                                                                "ZoomRate=8", "ViewSize=16"}
-                                     : settings,
-                    "\n"));
-    std::vector<std::string> environment = ProgramEnvironment(session_, directory_);
-    environment.push_back("WAYLAND_DEBUG=client");
-    environment.insert(environment.end(), extra_environment.begin(), extra_environment.end());
-    ForgetRestoreToken(directory_);  // a first start: the dialog comes
-    running_ = std::make_unique<RunningProgram>(LauncherProgram(), directory_, "", environment);
-    const std::string answered =
-        AnswerConsentDialog(session_, screen_, Answer::kShare, FailureShot("consent"));
-    EXPECT_EQ(answered, "");
-    if (!answered.empty()) return false;
-    if (!settings.empty()) return true;
-    view_ = std::make_unique<View>(screen_, Layout{});
-    const Point first{700, 600};
-    if (!PutPointer(first)) return false;
-    std::string why;
-    const bool found = view_->Locate(first, why, FailureShot("view"));
-    EXPECT_TRUE(found) << why;
-    return found;
-  }
-
-  bool PutPointer(Point to) {
-    EXPECT_TRUE(session_.MovePointer(to.x, to.y));
-    return WaitFor([&] { return screen_.Pointer() == to; });
-  }
-
-  // Whether the program has given the compositor this title since it started.
-  bool TitleGiven(const std::string& title) const {
-    return running_->Stderr().find(".set_title(\"" + title + "\")") != std::string::npos;
-  }
-
-  // What another program of the session pastes: the selection, or with
-  // `primary` the primary selection, as text, or as `type`; nothing when
-  // the paste fails.
-  std::optional<std::string> Paste(bool primary, const std::string& type = {}) const {
-    const std::filesystem::path out = directory_.log() / "paste";
-    std::filesystem::remove(out);
-    const std::string command =
-        std::string("exec wl-paste --no-newline") + (primary ? " --primary" : "") +
-        (type.empty() ? "" : " --type " + type) + " > '" + out.string() + "'";
-    if (RunTool({"timeout", "20", "sh", "-c", command}, session_.x_display(),
-                session_.Environment()) != 0) {
-      return std::nullopt;
-    }
-    return ReadFile(out);
-  }
-
-  Session session_;
-  Screen screen_;
-  PatternWindows windows_;
-  TestDirectory directory_;
-  std::unique_ptr<RunningProgram> running_;
-  std::unique_ptr<View> view_;
-};
-
 // R shows the pointer's position and its pixel's colour in the caption; C
 // puts that colour, P that position, on the clipboard and the primary
 // selection, where another program pastes exactly it. Points near the screen's edges and away from
 // Lorvex's window, so the picture never shows the window itself.
-TEST_F(PrecisionOnWayland, ReadoutInTheCaptionAndTheColourPastedElsewhere) {
-  ASSERT_TRUE(HaveTool("wl-paste")) << "wl-paste is missing: install the Debian package "
-                                       "wl-clipboard (scripts/install-deps test)";
-  ASSERT_TRUE(Start()) << running_->Stderr().substr(0, 4000);
+TEST_F(LorvexOnWayland, ReadoutInTheCaptionAndTheColourPastedElsewhere) {
+  ASSERT_TRUE(OnPath("wl-paste")) << "wl-paste is missing: install the Debian package "
+                                     "wl-clipboard (scripts/install-deps test)";
+  ASSERT_TRUE(StartWith()) << running_->Stderr().substr(0, 4000);
   const Area w = view_->window();
   const bool window_left = w.x + w.width / 2 < 512, window_top = w.y + w.height / 2 < 384;
   const int x_far = window_left ? 1023 : 0, y_far = window_top ? 767 : 0;
@@ -160,13 +79,13 @@ TEST_F(PrecisionOnWayland, ReadoutInTheCaptionAndTheColourPastedElsewhere) {
 // GNOME keeps a copied text after the program that copied it has ended: C,
 // then Esc at once, and the colour still pastes (three starts, each its own
 // colour). Whether the primary selection is kept too is recorded.
-TEST_F(PrecisionOnWayland, CopiedColourOutlivesTheProgram) {
-  ASSERT_TRUE(HaveTool("wl-paste")) << "wl-paste is missing: install the Debian package "
-                                       "wl-clipboard (scripts/install-deps test)";
+TEST_F(LorvexOnWayland, CopiedColourOutlivesTheProgram) {
+  ASSERT_TRUE(OnPath("wl-paste")) << "wl-paste is missing: install the Debian package "
+                                     "wl-clipboard (scripts/install-deps test)";
   int primary_kept = 0;
   for (int start = 0; start < 3; ++start) {
     SCOPED_TRACE("start " + std::to_string(start));
-    ASSERT_TRUE(Start()) << running_->Stderr().substr(0, 4000);
+    ASSERT_TRUE(StartWith()) << running_->Stderr().substr(0, 4000);
     const Point p{view_->window().x < 512 ? 801 + start : 222 + start, 500};
     ASSERT_TRUE(PutPointer(p));
     ASSERT_EQ(view_->WaitForDesktop(p), "");
@@ -186,12 +105,13 @@ TEST_F(PrecisionOnWayland, CopiedColourOutlivesTheProgram) {
 // new square, block for block; G puts a grid in it; S saves the view as a
 // PNG in the pictures folder and another program pastes the same PNG; the
 // values are in the file after Esc.
-TEST_F(PrecisionOnWayland, ZoomViewSizeGridAndSnapshotKeys) {
-  ASSERT_TRUE(HaveTool("wl-paste")) << "wl-paste is missing: install the Debian package "
-                                       "wl-clipboard (scripts/install-deps test)";
+TEST_F(LorvexOnWayland, ZoomViewSizeGridAndSnapshotKeys) {
+  ASSERT_TRUE(OnPath("wl-paste")) << "wl-paste is missing: install the Debian package "
+                                     "wl-clipboard (scripts/install-deps test)";
   const std::filesystem::path home = directory_.config().parent_path() / "home";
   std::filesystem::create_directories(home / "Pictures");
-  ASSERT_TRUE(Start({"HOME=" + home.string()})) << running_->Stderr().substr(0, 4000);
+  ASSERT_TRUE(StartWith(Layout{}, 20, {"HOME=" + home.string()}))
+      << running_->Stderr().substr(0, 4000);
   const Area w = view_->window();
   const Point p{w.x + w.width / 2 < 512 ? 800 : 200, 500};
   ASSERT_TRUE(PutPointer(p));
@@ -292,85 +212,17 @@ TEST_F(PrecisionOnWayland, ZoomViewSizeGridAndSnapshotKeys) {
   EXPECT_NE(settings.find("Grid=1\n"), std::string::npos) << settings;
 }
 
-// M on a pixel, the pointer moved 12 right and 3 up: the caption measures,
-// the view outlines the mark and the rectangle with every other pixel
-// exact, W's size pastes in another program, and S saves the rectangle of
-// the screen itself, which another program pastes too.
-TEST_F(PrecisionOnWayland, AMarkMeasuresOutlinesCopiesAndSavesTheRegion) {
-  ASSERT_TRUE(HaveTool("wl-paste")) << "wl-paste is missing: install the Debian package "
-                                       "wl-clipboard (scripts/install-deps test)";
-  const std::filesystem::path home = directory_.config().parent_path() / "home";
-  const std::filesystem::path pictures = home / "Pictures";
-  std::filesystem::create_directories(pictures);
-  ASSERT_TRUE(Start({"HOME=" + home.string()})) << running_->Stderr().substr(0, 4000);
-  const Area w = view_->window();
-  const Point mark{w.x + w.width / 2 < 512 ? 800 : 200, 500};
-  ASSERT_TRUE(PutPointer(mark));
-  ASSERT_EQ(view_->WaitForDesktop(mark), "");
-  session_.TapKeys({XKB_KEY_m});
-  ASSERT_TRUE(WaitFor([&] { return TitleGiven("Lorvex!  0, 0  1 x 1"); }))
-      << Said(running_->Stderr());
-  const Point pointer{mark.x + 12, mark.y - 3};
-  ASSERT_TRUE(PutPointer(pointer));
-  EXPECT_TRUE(WaitFor([&] { return TitleGiven("Lorvex!  12, -3  13 x 4"); }))
-      << Said(running_->Stderr());
-  std::string outlined = "no screenshot";
-  EXPECT_TRUE(WaitFor([&] {
-    const Image shot = screen_.Shot();
-    if (shot.pixels.empty()) return false;
-    const Point o = view_->origin();
-    outlined = PictureDifference(
-        Layout{}, {pointer.x, pointer.y}, shot.width, shot.height,
-        [&](int x, int y) { return shot.at(o.x + x, o.y + y); }, false,
-        lorvex::e2e::Point{mark.x, mark.y});
-    return outlined.empty();
-  })) << outlined;
-
-  session_.TapKeys({XKB_KEY_w});
-  EXPECT_TRUE(WaitFor([&] { return TitleGiven("Lorvex! copied 13 x 4"); }));
-  EXPECT_EQ(Paste(false), "13 x 4");
-
-  session_.TapKeys({XKB_KEY_s});
-  const std::string saved = "Lorvex! saved region 13 x 4 as " + pictures.string() + "/lorvex-";
-  ASSERT_TRUE(WaitFor([&] { return running_->Stderr().find(saved) != std::string::npos; }))
-      << "no title starting \"" << saved << "\"; what it said:\n"
-      << Said(running_->Stderr());
-  std::vector<std::filesystem::path> files;
-  for (const auto& entry : std::filesystem::directory_iterator(pictures)) {
-    files.push_back(entry.path());
-  }
-  ASSERT_EQ(files.size(), 1u);
-  const std::string png = ReadFile(files[0]);
-  const Decoded decoded = DecodePng(png);
-  ASSERT_EQ(decoded.width, 13);
-  ASSERT_EQ(decoded.height, 4);
-  const Image shot = screen_.Shot();
-  std::string region;
-  for (int y = 0; y < 4 && region.empty(); ++y) {
-    for (int x = 0; x < 13 && region.empty(); ++x) {
-      const std::uint32_t got = decoded.pixels[static_cast<std::size_t>(y * 13 + x)];
-      const std::uint32_t screen = shot.at(mark.x + x, pointer.y + y) & 0xFFFFFFu;
-      if (got != screen) {
-        region = "at " + std::to_string(x) + "," + std::to_string(y) + " the file has " + Hex(got) +
-                 ", the screen " + Hex(screen);
-      }
-    }
-  }
-  EXPECT_EQ(region, "");
-  EXPECT_EQ(Paste(false, "image/png"), png) << "the pasted image is not the file";
-}
-
 // A key at its bound (the window would no longer fit on the monitor) does
 // nothing and writes nothing; S where the pictures folder takes no file
 // costs only the file: the caption and standard error say so, and the
 // clipboard still gets the image.
-TEST_F(PrecisionOnWayland, AKeyAtItsBoundAndASnapshotWithNoFolderChangeNothingElse) {
-  ASSERT_TRUE(HaveTool("wl-paste")) << "wl-paste is missing: install the Debian package "
-                                       "wl-clipboard (scripts/install-deps test)";
+TEST_F(LorvexOnWayland, AKeyAtItsBoundAndASnapshotWithNoFolderChangeNothingElse) {
+  ASSERT_TRUE(OnPath("wl-paste")) << "wl-paste is missing: install the Debian package "
+                                     "wl-clipboard (scripts/install-deps test)";
   // 31 x 24 + 18 = 762 pixels fit in the monitor's 768; 31 x 25 + 18 do not.
   // /proc/self takes no new file, even from root.
-  ASSERT_TRUE(
-      Start({"HOME=/proc/self"}, {"[System]", "IntervalTime=20", "ZoomRate=24", "ViewSize=16"}))
+  WriteSettings({"[System]", "IntervalTime=20", "ZoomRate=24", "ViewSize=16"});
+  ASSERT_TRUE(desktop_.Start(Layout{24, 16}, Answer::kShare, {"HOME=/proc/self"}, false))
       << running_->Stderr().substr(0, 4000);
   const std::string written = ReadFile(SettingsFile(directory_));
   // The picture is not looked for (the window is nearly the screen's

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../geometry.h"
 #include "session.h"
 
 namespace lorvex::e2e::wayland {
@@ -23,11 +24,6 @@ struct Image {
   }
   // As a binary PPM, to look at after a failure.
   void Save(const std::string& path) const;
-};
-
-struct Point {
-  int x = 0, y = 0;
-  bool operator==(const Point&) const = default;
 };
 
 class Screen {

@@ -35,24 +35,6 @@ const char* const kPortalGnome = "/usr/libexec/xdg-desktop-portal-gnome";
 const char* const kRemoteDesktop = "org.gnome.Mutter.RemoteDesktop";
 const char* const kScreenCast = "org.gnome.Mutter.ScreenCast";
 
-[[noreturn]] void Exec(const std::vector<std::string>& argv) {
-  std::vector<char*> args;
-  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-  args.push_back(nullptr);
-  execvp(args[0], args.data());
-  _exit(127);
-}
-
-void RedirectOutput(const fs::path& log) {
-  const int file = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-  if (file >= 0) {
-    dup2(file, STDOUT_FILENO);
-    dup2(file, STDERR_FILENO);
-  }
-  const int null_in = open("/dev/null", O_RDONLY);
-  if (null_in >= 0) dup2(null_in, STDIN_FILENO);
-}
-
 // The seat's capabilities as a new client sees them.
 std::uint32_t SeatCapabilities(const fs::path& socket) {
   wl_display* display = wl_display_connect(socket.c_str());
@@ -86,17 +68,6 @@ std::uint32_t SeatCapabilities(const fs::path& socket) {
 
 }  // namespace
 
-bool HaveTool(const std::string& tool) {
-  if (tool.find('/') != std::string::npos) return access(tool.c_str(), X_OK) == 0;
-  const char* path = std::getenv("PATH");
-  std::stringstream directories(path != nullptr ? path : "/usr/bin:/bin");
-  std::string directory;
-  while (std::getline(directories, directory, ':')) {
-    if (access((fs::path(directory) / tool).c_str(), X_OK) == 0) return true;
-  }
-  return false;
-}
-
 Session::Session(SessionOptions options) {
   const auto start = Clock::now();
   ok_ = Start(options);
@@ -119,19 +90,14 @@ bool Session::WirePlumberRunning() const {
 
 int Session::SpawnInGroup(const std::vector<std::string>& argv, const std::string& log,
                           const std::vector<std::string>& environment) {
-  const pid_t pid = fork();
-  if (pid != 0) {
-    if (pid > 0) {
-      setpgid(pid, group_);  // both sides, so no race with the exec
-      children_.push_back(pid);
-    }
-    return pid;
-  }
-  setpgid(0, group_);
-  ApplyEnvironment(environment);
-  RedirectOutput(runtime_ / log);
-  for (int fd = 3; fd < 256; ++fd) close(fd);
-  Exec(argv);
+  SpawnOptions options;
+  options.environment = environment;
+  options.out = options.err = runtime_ / log;
+  options.append = true;
+  options.group = group_;
+  const int pid = Spawn(argv, options);
+  if (pid > 0) children_.push_back(pid);
+  return pid;
 }
 
 bool Session::Start(const SessionOptions& options) {
@@ -139,7 +105,7 @@ bool Session::Start(const SessionOptions& options) {
                                  "mutter",      kPortal,    kPortalGnome};
   if (options.xwayland) tools.push_back("Xwayland");
   for (const std::string& tool : tools) {
-    if (!HaveTool(tool)) {
+    if (!OnPath(tool)) {
       ADD_FAILURE() << tool << " is missing: " << kInstall;
       return false;
     }
@@ -183,23 +149,20 @@ bool Session::Start(const SessionOptions& options) {
   // process can join a group in another session.
   int address_pipe[2];
   if (pipe(address_pipe) != 0) return false;
-  const pid_t daemon = fork();
-  if (daemon == 0) {
-    setpgid(0, 0);
-    ApplyEnvironment(environment_);
-    RedirectOutput(runtime_ / "bus.log");
-    dup2(address_pipe[1], STDOUT_FILENO);
-    for (int fd = 3; fd < 256; ++fd) close(fd);
-    Exec(
-        {"dbus-daemon", "--session", "--nofork", "--address=" + bus_address_, "--print-address=1"});
-  }
+  SpawnOptions bus;
+  bus.environment = environment_;
+  bus.err = runtime_ / "bus.log";
+  bus.append = true;
+  bus.out_fd = address_pipe[1];
+  const int daemon = Spawn(
+      {"dbus-daemon", "--session", "--nofork", "--address=" + bus_address_, "--print-address=1"},
+      bus);
   close(address_pipe[1]);
   if (daemon < 0) {
     close(address_pipe[0]);
     return false;
   }
   group_ = daemon;
-  setpgid(daemon, daemon);
   pollfd ready{address_pipe[0], POLLIN, 0};
   const bool bus_up = poll(&ready, 1, static_cast<int>(kDeadline.count() * 1000)) == 1;
   char line[512];

@@ -119,7 +119,4 @@ class Session {
   bool ok_ = false;
 };
 
-// Whether `tool` is an executable on PATH (or an absolute path to one).
-bool HaveTool(const std::string& tool);
-
 }  // namespace lorvex::e2e::wayland

@@ -62,21 +62,23 @@ bool View::Locate(Point pointer, std::string& why, const std::string& failure_sh
   return false;
 }
 
-std::string View::DifferenceFromDesktop(const Image& image, Point pointer) const {
+std::string View::DifferenceFromDesktop(const Image& image, Point pointer,
+                                        std::optional<Point> mark) const {
   const int inner = layout_.inner();
   if (origin_.x + inner > image.width || origin_.y + inner > image.height) {
     return "the picture is not wholly on the screen";
   }
-  return PictureDifference(layout_, {pointer.x, pointer.y}, image.width, image.height,
-                           [&](int x, int y) { return image.at(origin_.x + x, origin_.y + y); });
+  return PictureDifference(
+      layout_, {pointer.x, pointer.y}, image.width, image.height,
+      [&](int x, int y) { return image.at(origin_.x + x, origin_.y + y); }, false, mark);
 }
 
-std::string View::WaitForDesktop(Point pointer) {
+std::string View::WaitForDesktop(Point pointer, std::optional<Point> mark) {
   std::string difference = "no screenshot";
   WaitFor([&] {
     const Image image = screen_.Shot();
     if (image.pixels.empty()) return false;
-    difference = DifferenceFromDesktop(image, pointer);
+    difference = DifferenceFromDesktop(image, pointer, mark);
     return difference.empty();
   });
   return difference;

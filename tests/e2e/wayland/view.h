@@ -33,9 +33,11 @@ class View {
   // The screenshot then goes to `failure_shot` (a PPM).
   bool Locate(Point pointer, std::string& why, const std::string& failure_shot);
   // Empty when the picture (but BOX's outline) shows the pattern around
-  // `pointer`, black beyond the desktop; else what differs.
-  std::string DifferenceFromDesktop(const Image& image, Point pointer) const;
-  std::string WaitForDesktop(Point pointer);
+  // `pointer`, black beyond the desktop, with the mark's outlines where
+  // they belong given a `mark`; else what differs.
+  std::string DifferenceFromDesktop(const Image& image, Point pointer,
+                                    std::optional<Point> mark = {}) const;
+  std::string WaitForDesktop(Point pointer, std::optional<Point> mark = {});
   std::optional<std::uint32_t> OutlineColour(const Image& image) const;
   // Waits until the outline has changed colour `ticks` times.
   bool WaitForTicks(int ticks);

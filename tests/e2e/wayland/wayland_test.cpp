@@ -1,8 +1,8 @@
 // Lorvex's Wayland build as a user meets it on a GNOME session: the desktop's
 // consent dialog, its settings file, its window, its picture of the desktop
 // (native Wayland windows showing the test pattern), its keys and clicks, its
-// reports. The same cases as the X11 suite where they apply; each case has a
-// session of its own.
+// reports, beyond the cases every desktop shares (../every_desktop_test.cpp);
+// each case has a session of its own.
 #include <gtest/gtest.h>
 #include <linux/input-event-codes.h>
 #include <sys/stat.h>
@@ -16,120 +16,10 @@
 
 #include "../harness.h"
 #include "bus.h"
-#include "consent.h"
-#include "pattern_window.h"
-#include "program.h"
-#include "screen.h"
-#include "session.h"
-#include "view.h"
+#include "lorvex_on_wayland.h"
 
 namespace lorvex::e2e::wayland {
 namespace {
-
-std::string Text(std::optional<Point> p) {
-  return p ? std::to_string(p->x) + "," + std::to_string(p->y) : std::string("unknown");
-}
-
-class LorvexOnWayland : public ::testing::Test {
- protected:
-  explicit LorvexOnWayland(SessionOptions options = {})
-      : session_(std::move(options)), screen_(session_), windows_(session_) {
-    screen_.SetRepaint([this] { windows_.Repaint(); });
-  }
-
-  std::filesystem::path SettingsPath() const { return SettingsFile(directory_); }
-  void WriteSettings(const std::vector<std::string>& lines) {
-    WriteFile(SettingsPath(), Lines(lines, "\n"));
-  }
-  bool SessionUp() const { return session_.ok() && screen_.ok() && windows_.ok(); }
-  void SetUp() override {
-    RecordProperty("session_start_ms", static_cast<int>(session_.start_seconds() * 1000));
-  }
-
-  // Starts lorvex (the settings as they are), agrees in the desktop's
-  // dialog and finds the picture; false, with a failure, if any step fails.
-  bool Start(Layout layout = Layout{}, Answer answer = Answer::kShare,
-             const std::vector<std::string>& extra_environment = {}) {
-    layout_ = layout;
-    if (!SessionUp()) return false;
-    std::vector<std::string> environment = ProgramEnvironment(session_, directory_);
-    environment.insert(environment.end(), extra_environment.begin(), extra_environment.end());
-    // Each start here is a first start, with the dialog, also where the
-    // portal keeps a restore token (remote desktop version 2).
-    ForgetRestoreToken(directory_);
-    running_ = std::make_unique<RunningProgram>(LauncherProgram(), directory_, "", environment);
-    const std::string answered =
-        AnswerConsentDialog(session_, screen_, answer, FailureShot("consent"));
-    EXPECT_EQ(answered, "") << "standard error:\n" << running_->Stderr();
-    if (!answered.empty() || answer == Answer::kCancel) return answered.empty();
-    return Locate();
-  }
-
-  // With a short interval, so ticks come quickly.
-  bool StartWith(Layout layout = Layout{}, int interval = 20) {
-    WriteSettings({"[System]", "IntervalTime=" + std::to_string(interval),
-                   "ZoomRate=" + std::to_string(layout.zoom),
-                   "ViewSize=" + std::to_string(layout.view_size)});
-    return Start(layout);
-  }
-
-  // Puts the pointer where the picture cannot show the window itself, and
-  // finds the picture on the screen.
-  bool Locate() {
-    view_ = std::make_unique<View>(screen_, layout_);
-    const Point first{700, 600};
-    if (!PutPointer(first)) return false;
-    std::string why;
-    const bool found = view_->Locate(first, why, FailureShot("view"));
-    EXPECT_TRUE(found) << why << "\nstandard error:\n" << running_->Stderr();
-    return found;
-  }
-
-  // Moves the pointer as a person would (the harness, not Lorvex) and waits
-  // until the desktop has it there.
-  bool PutPointer(Point to) {
-    EXPECT_TRUE(session_.MovePointer(to.x, to.y));
-    const bool there = WaitFor([&] { return screen_.Pointer() == to; });
-    EXPECT_TRUE(there) << "the pointer went to " << Text(screen_.Pointer()) << ", not " << to.x
-                       << "," << to.y;
-    return there;
-  }
-
-  // A point well away from Lorvex's window, so the picture never shows itself.
-  Point AwayFromWindow() const {
-    const Area w = view_->window();
-    const int width = screen_width(), height = screen_height();
-    const int x = w.x + w.width / 2 < width / 2 ? width * 3 / 4 : width / 4;
-    const int y = w.y + w.height / 2 < height / 2 ? height * 3 / 4 : height / 4;
-    return {x, y};
-  }
-  int screen_width() const {
-    int right = 0;
-    for (const Monitor& m : session_.monitors()) right = std::max(right, m.x + m.width);
-    return right;
-  }
-  int screen_height() const {
-    int bottom = 0;
-    for (const Monitor& m : session_.monitors()) bottom = std::max(bottom, m.y + m.height);
-    return bottom;
-  }
-
-  Session session_;
-  Screen screen_;
-  PatternWindows windows_;
-  TestDirectory directory_;
-  Layout layout_;
-  std::unique_ptr<RunningProgram> running_;
-  std::unique_ptr<View> view_;
-};
-
-// ---- Settings file ------------------------------------------------------------
-
-TEST_F(LorvexOnWayland, FirstStartWritesTheSettingsFileBesideTheExecutable) {
-  ASSERT_TRUE(Start());
-  EXPECT_EQ(ReadFile(SettingsPath()),
-            Lines({"[System]", "IntervalTime=100", "ZoomRate=8", "ViewSize=16"}, "\n"));
-}
 
 // ---- The window -------------------------------------------------------------------
 
@@ -189,101 +79,6 @@ TEST_F(LorvexOnWayland, WindowHasItsCaptionAndClientSize) {
                       << "after: " << screen_.Describe() << "; mutter "
                       << (session_.CompositorRunning() ? "runs" : "ended") << ", its log:\n"
                       << session_.CompositorLog();
-  }
-}
-
-// ---- The picture -------------------------------------------------------------------
-
-TEST_F(LorvexOnWayland, PictureShowsTheDesktopAroundThePointerBlockForBlock) {
-  ASSERT_TRUE(StartWith());
-  const Point pointer = AwayFromWindow();
-  ASSERT_TRUE(PutPointer(pointer));
-  EXPECT_EQ(view_->WaitForDesktop(pointer), "");
-  // The outline frames the pointer's pixel in one colour, a new one each tick.
-  std::set<std::uint32_t> colours;
-  EXPECT_TRUE(WaitFor([&] {
-    if (auto colour = view_->OutlineColour(screen_.Shot())) colours.insert(*colour);
-    return colours.size() >= 3;
-  })) << "outline colours seen: "
-      << colours.size();
-}
-
-TEST_F(LorvexOnWayland, PictureIsBlackBeyondTheScreenEdge) {
-  ASSERT_TRUE(StartWith());
-  const Point away = AwayFromWindow();
-  const Point corner{away.x < screen_width() / 2 ? 0 : screen_width() - 1,
-                     away.y < screen_height() / 2 ? 0 : screen_height() - 1};
-  ASSERT_TRUE(PutPointer(corner));
-  EXPECT_EQ(view_->WaitForDesktop(corner), "");
-}
-
-// ---- Keys ---------------------------------------------------------------------------------
-
-struct KeyCase {
-  std::vector<std::uint32_t> keys;
-  Point from;
-  Point to;
-};
-
-std::string Describe(const KeyCase& c) {
-  std::string text;
-  for (std::uint32_t key : c.keys) text += std::to_string(key) + " ";
-  return text + "from " + std::to_string(c.from.x) + "," + std::to_string(c.from.y);
-}
-
-// Taps each chord from its point (which the picture must show first: the
-// program sees the pointer only through the desktop) and expects the pointer
-// at its target on the desktop and in the pattern window's log, also over the
-// next ticks (a tap counts once).
-void ExpectTaps(LorvexOnWayland& test, Session& session, Screen& screen, PatternWindows& windows,
-                View& view, const std::vector<KeyCase>& cases);
-
-TEST_F(LorvexOnWayland, KeysMoveThePointerOneStepPerTapWithinTheScreen) {
-  ASSERT_TRUE(StartWith());
-  const int right = screen_width() - 1, bottom = screen_height() - 1;
-  const Point mid = AwayFromWindow();
-  const std::vector<KeyCase> cases = {
-      {{XKB_KEY_Right}, mid, {mid.x + 1, mid.y}},
-      {{XKB_KEY_Left}, mid, {mid.x - 1, mid.y}},
-      {{XKB_KEY_Up}, mid, {mid.x, mid.y - 1}},
-      {{XKB_KEY_Down}, mid, {mid.x, mid.y + 1}},
-      {{XKB_KEY_KP_Up}, mid, {mid.x, mid.y - 1}},  // keypad 8, Num Lock off
-      {{XKB_KEY_KP_Right}, mid, {mid.x + 1, mid.y}},
-      {{XKB_KEY_KP_Down}, mid, {mid.x, mid.y + 1}},
-      {{XKB_KEY_KP_Left}, mid, {mid.x - 1, mid.y}},
-      {{XKB_KEY_Shift_L, XKB_KEY_Right}, mid, {mid.x + 16, mid.y}},
-      {{XKB_KEY_Shift_R, XKB_KEY_KP_Up}, mid, {mid.x, mid.y - 16}},
-      {{XKB_KEY_Right}, {right - 1, mid.y}, {right, mid.y}},
-      {{XKB_KEY_Down}, {mid.x, bottom - 1}, {mid.x, bottom}},
-      {{XKB_KEY_Shift_L, XKB_KEY_Right}, {right - 3, mid.y}, {right, mid.y}},
-      {{XKB_KEY_Shift_L, XKB_KEY_Down}, {mid.x, bottom - 3}, {mid.x, bottom}},
-  };
-  ExpectTaps(*this, session_, screen_, windows_, *view_, cases);
-}
-
-void ExpectTaps(LorvexOnWayland&, Session& session, Screen& screen, PatternWindows& windows,
-                View& view, const std::vector<KeyCase>& cases) {
-  for (const KeyCase& c : cases) {
-    SCOPED_TRACE(Describe(c));
-    ASSERT_TRUE(session.MovePointer(c.from.x, c.from.y));
-    ASSERT_TRUE(WaitFor([&] { return screen.Pointer() == c.from; }));
-    ASSERT_EQ(view.WaitForDesktop(c.from), "") << "the program does not see the pointer there";
-    // Modifiers go down a tick before the key, so that no tick can fall
-    // between the halves of the chord.
-    const std::vector<std::uint32_t> held(c.keys.begin(), c.keys.end() - 1);
-    for (std::uint32_t key : held) session.Key(key, true);
-    if (!held.empty()) {
-      ASSERT_TRUE(view.WaitForTicks(2));
-    }
-    session.TapKeys({c.keys.back()});
-    EXPECT_TRUE(WaitFor([&] { return screen.Pointer() == c.to; }))
-        << "the pointer is at " << Text(screen.Pointer());
-    for (auto key = held.rbegin(); key != held.rend(); ++key) session.Key(*key, false);
-    ASSERT_TRUE(view.WaitForTicks(3));
-    EXPECT_EQ(screen.Pointer(), c.to) << "at " << Text(screen.Pointer());
-    windows.Update();
-    EXPECT_EQ(windows.pointer(), c.to)
-        << "the pattern window saw the pointer at " << Text(windows.pointer());
   }
 }
 
@@ -400,50 +195,7 @@ TEST_F(LorvexOnWayland, CaptionTellsHowToGetTheKeysBackAfterItsClick) {
                                            << windows_.Log();
 }
 
-TEST_F(LorvexOnWayland, EscEndsTheProgramWithStatus0) {
-  ASSERT_TRUE(StartWith());
-  session_.TapKeys({XKB_KEY_Escape});
-  EXPECT_EQ(running_->WaitForExit(), 0);
-}
-
-// The pointer is shared with the mouse: a move made by someone else between a
-// tick's reading of the pointer and its end must not be undone.
-TEST_F(LorvexOnWayland, PointerMovedBySomeoneElseStaysWhereItWasPut) {
-  ASSERT_TRUE(StartWith(Layout{}, 10));
-  const Point away = AwayFromWindow();
-  int undone = 0;
-  std::ostringstream lost;
-  for (int i = 0; i < 100; ++i) {
-    const Point to{away.x - 50 + (i % 10) * 11, away.y - 50 + (i / 10) * 11};
-    ASSERT_TRUE(session_.MovePointer(to.x, to.y));
-    ASSERT_TRUE(WaitFor([&] { return screen_.Pointer() == to; }));
-    ASSERT_TRUE(view_->WaitForTicks(2));
-    const std::optional<Point> now = screen_.Pointer();
-    if (now == to) continue;
-    ++undone;
-    lost << " " << to.x << "," << to.y << " became " << Text(now) << ";";
-  }
-  EXPECT_EQ(undone, 0) << "moves undone of 100:" << lost.str();
-}
-
 // ---- Reports --------------------------------------------------------------------------
-
-// Settings come before the desktop is asked: a bad one ends the program with
-// its report before any dialog.
-TEST_F(LorvexOnWayland, BadSettingEndsWithTheReportAndLeavesTheFile) {
-  ASSERT_TRUE(SessionUp());
-  for (const BadSetting& c : BadSettings()) {
-    SCOPED_TRACE(c.line);
-    WriteSettings(SettingsWith(c));
-    const std::string before = ReadFile(SettingsPath());
-    RunningProgram running(LauncherProgram(), directory_, "",
-                           ProgramEnvironment(session_, directory_));
-    EXPECT_EQ(running.WaitForExit(), 1);
-    EXPECT_NE(running.Stderr().find(c.reported), std::string::npos) << running.Stderr();
-    EXPECT_EQ(ReadFile(SettingsPath()), before);
-    EXPECT_FALSE(ConsentDialogShown(screen_.Shot())) << "the desktop was asked all the same";
-  }
-}
 
 TEST_F(LorvexOnWayland, CancelledDialogEndsWithTheReportAndStatus1) {
   ASSERT_TRUE(Start(Layout{}, Answer::kCancel));
@@ -497,34 +249,6 @@ TEST_F(LorvexOnWayland, SecondStartAsksAgainUnlessThePortalCanPersist) {
         << "remote desktop version " << version << " cannot persist: the dialog must come again";
     EXPECT_TRUE(Locate());
   }
-}
-
-// ---- Two monitors -------------------------------------------------------------------
-
-class LorvexOnTwoMonitors : public LorvexOnWayland {
- protected:
-  LorvexOnTwoMonitors() : LorvexOnWayland(SessionOptions{{"1024x768", "1024x768"}}) {}
-};
-
-TEST_F(LorvexOnTwoMonitors, KeysReachEveryMonitorAndThePictureFollows) {
-  ASSERT_TRUE(StartWith());
-  ASSERT_EQ(session_.monitors().size(), 2u);
-  const Monitor& second = session_.monitors()[1];
-  const int boundary = second.x;  // the second monitor's first column
-  const int right = screen_width() - 1, bottom = screen_height() - 1;
-  const int y = 500;
-  ExpectTaps(
-      *this, session_, screen_, windows_, *view_,
-      {{{XKB_KEY_Right}, {boundary + 476, y}, {boundary + 477, y}},
-       {{XKB_KEY_Right}, {boundary - 1, y}, {boundary, y}},
-       {{XKB_KEY_Left}, {boundary, y}, {boundary - 1, y}},
-       {{XKB_KEY_Shift_L, XKB_KEY_Right}, {boundary - 8, y}, {boundary + 8, y}},
-       {{XKB_KEY_Right}, {right - 1, y}, {right, y}},
-       {{XKB_KEY_Shift_L, XKB_KEY_Down}, {boundary + 476, bottom - 7}, {boundary + 476, bottom}}});
-  // The picture over the boundary: half of it from each monitor.
-  const Point over{boundary, 600};
-  ASSERT_TRUE(PutPointer(over));
-  EXPECT_EQ(view_->WaitForDesktop(over), "");
 }
 
 // ---- A monitor plugged in while Lorvex runs -----------------------------------------

@@ -109,6 +109,7 @@ const ProgramUnderTest& WineProgram() {
     p.dismiss_key = "Return";
     // Started from a Unix shell, the program's standard error is Wine's.
     p.reports_on_stderr = true;
+    p.reads_user_dirs = false;
     // The screen's scale as Windows' display settings give it.
     p.use_dpi = [](const XServer& server, int dpi) {
       return SetRegistryValue(server, "HKCU\\Control Panel\\Desktop", "LogPixels", "REG_DWORD",

@@ -1,5 +1,6 @@
 // Cases of the Windows build alone, under Wine on Xvfb with a window manager.
-// The shared cases (lorvex_e2e_test.cpp) run against this build too, but for
+// The shared cases (../every_desktop_test.cpp, ../x11/lorvex_on_x_test.cpp)
+// run against this build too, but for
 // the click case: under Wine an injected click reaches only Wine's own
 // windows, never an X client, so the clicks go into a Windows test window.
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include "picture.h"
 #include "snapshot_file.h"
 #include "wine_program.h"
+#include "x11/click_loop.h"
 
 // clang-format off: after gtest, since Xlib defines None
 #include <X11/extensions/XTest.h>
@@ -136,12 +138,6 @@ TEST_F(WineOnly, SpaceAltAndCtrlClickOnceIntoAWindowsWindowAndKeepTheKeys) {
 
 // ---- Copy and drag -----------------------------------------------------------------
 
-std::string Hex(Point p) {
-  char text[16];
-  std::snprintf(text, sizeof text, "#%06X", PatternAt(p.x, p.y));
-  return text;
-}
-
 // C and P put the colour and the position on the Windows clipboard as
 // Unicode text, and the caption tells of it.
 TEST_F(WineOnly, CopyPutsTheColourAndPositionOnTheClipboard) {
@@ -154,7 +150,7 @@ TEST_F(WineOnly, CopyPutsTheColourAndPositionOnTheClipboard) {
   const struct {
     const char* key;
     std::string text;
-  } kCopies[] = {{"c", Hex(at)}, {"p", "700, 550"}};
+  } kCopies[] = {{"c", Hex(PatternAt(at.x, at.y))}, {"p", "700, 550"}};
   for (const auto& copy : kCopies) {
     SCOPED_TRACE(copy.key);
     TapKeys(display(), {copy.key});
@@ -381,47 +377,21 @@ TEST_F(WineOnly, EveryClickIntoAnotherWindowLeavesTheKeysWorking) {
   ClickTarget target(directory_, server_.name(), {560, 380, 400, 300}, "activate");
   ASSERT_TRUE(target.WaitUntilReady()) << "click_target.exe did not start";
   ASSERT_TRUE(StartLorvex());
-  Point pointer{700, 550};
-  ASSERT_TRUE(viewer().MovePointerAndSettle(pointer));
-  const struct {
-    const char* key;
-    const char* button;
-  } kClicks[] = {{"space", "left"}, {"Alt_L", "right"}, {"Control_L", "middle"}};
-  int failures = 0;
-  std::size_t presses = 0;
-  for (int i = 0; i < 60 && failures < 3; ++i) {
-    const auto& click = kClicks[i % 3];
-    SCOPED_TRACE(std::string("click ") + std::to_string(i + 1) + " with " + click.key);
-    TapKeys(display(), {click.key});
-    const std::string expected = std::string(click.button) + " down " + std::to_string(pointer.x) +
-                                 " " + std::to_string(pointer.y);
+  ClickLoop loop{display(), window_, kLayout, {}, {}};
+  loop.press = [&](std::size_t index) -> std::optional<std::string> {
     std::vector<std::string> downs;
-    const bool clicked = WaitFor([&] {
-      downs.clear();
-      for (const std::string& line : target.Clicks()) {
-        if (line.find(" down") != std::string::npos) downs.push_back(line);
-      }
-      return downs.size() > presses;
-    });
-    EXPECT_TRUE(clicked && downs.size() == presses + 1 && downs.back() == expected)
-        << "expected \"" << expected << "\", got \"" << (clicked ? downs.back() : "") << "\"";
-    presses = downs.size();
-    // The tick after the one that saw the clicked window come to the
-    // foreground reads the keys with the focus back.
-    ASSERT_TRUE(viewer().WaitForTicks(2));
-    const bool focused = WaitFor([&] { return HasFocus(display(), window_); });
-    EXPECT_TRUE(focused) << "the clicked window kept the keyboard focus";
-    TapKeys(display(), {"Right"});
-    const Point next{pointer.x + 1, pointer.y};
-    const bool moved = WaitFor([&] { return PointerPosition(display()) == next; });
-    EXPECT_TRUE(moved) << "the tap of Right did not move the pointer";
-    if (!clicked || !focused || !moved) {
-      ++failures;
-      WaitForFocus(display(), window_);
-      ASSERT_TRUE(viewer().MovePointerAndSettle(next));
+    for (const std::string& line : target.Clicks()) {
+      if (line.find(" down") != std::string::npos) downs.push_back(line);
     }
-    pointer = next;
-  }
+    if (downs.size() <= index) return std::nullopt;
+    return downs[index];
+  };
+  loop.expected = [](int button, Point at) {
+    const char* const names[] = {"", "left", "middle", "right"};
+    return std::string(names[button]) + " down " + std::to_string(at.x) + " " +
+           std::to_string(at.y);
+  };
+  ExpectEveryClickLeavesTheKeysWorking(loop, {700, 550}, 60);
 }
 
 // A right click that opens a TrackPopupMenu menu: the form leaves the

@@ -1,7 +1,8 @@
-// The program as a user meets it, on a real X server with a window manager:
-// its settings file, its window, its picture of the desktop, its keys, its
-// clicks, its error report. Every case runs against each ProgramUnderTest
-// (INSTANTIATE_TEST_SUITE_P at the end; another build adds its own line).
+// The program as a user meets it on a real X server with a window manager,
+// beyond what every desktop shares (../every_desktop_test.cpp): its window as
+// the window manager sees it, its keys, its clicks, its scales and monitors.
+// Every case runs against each ProgramUnderTest of an X server (the X11
+// build, and the Windows build under Wine: INSTANTIATE_TEST_SUITE_P at the end).
 // GoogleTest before the X headers, whose macros (None, Bool) it trips on.
 #include <gtest/gtest.h>
 
@@ -14,9 +15,9 @@
 #include <sstream>
 #include <tuple>
 
-#include "harness.h"
-#include "picture.h"
-#include "snapshot_file.h"
+#include "../harness.h"
+#include "../picture.h"
+#include "../snapshot_file.h"
 
 namespace lorvex::e2e {
 namespace {
@@ -79,13 +80,6 @@ class LorvexTest : public ::testing::TestWithParam<const ProgramUnderTest*> {
 
 // ---- Settings file ------------------------------------------------------------
 
-TEST_P(LorvexTest, FirstStartWritesTheSettingsFileBesideTheExecutable) {
-  ASSERT_TRUE(Start());
-  EXPECT_EQ(
-      ReadFile(SettingsPath()),
-      Lines({"[System]", "IntervalTime=100", "ZoomRate=8", "ViewSize=16"}, program().line_end));
-}
-
 TEST_P(LorvexTest, StartKeepsOtherSectionsAndKeysOfTheSettingsFile) {
   WriteSettings({"; written by hand", "[Other]", "Colour=blue", "", "[System]", "ZoomRate=4",
                  "ViewSize=0008", "Extra=keep me", "", "[Last]", "A=1"});
@@ -142,36 +136,6 @@ TEST_P(LorvexTest, ClosingTheWindowEndsTheProgramWithStatus0) {
 
 // ---- The picture -------------------------------------------------------------------
 
-TEST_P(LorvexTest, PictureShowsTheDesktopAroundThePointerBlockForBlock) {
-  for (const Layout layout : {Layout{8, 16}, Layout{4, 8}}) {
-    SCOPED_TRACE("ZoomRate " + std::to_string(layout.zoom) + " ViewSize " +
-                 std::to_string(layout.view_size));
-    PaintRootPattern(display());
-    ASSERT_TRUE(StartFocused(layout));
-    const Point pointer = AwayFromWindow();
-    ASSERT_TRUE(viewer().MovePointerAndSettle(pointer));
-    EXPECT_EQ(viewer().WaitForDesktop(pointer), "");
-    // The outline frames the pointer's pixel in one colour, a new one each tick.
-    std::set<std::uint32_t> colours;
-    EXPECT_TRUE(WaitFor([&] {
-      if (auto colour = viewer().OutlineColour()) colours.insert(*colour);
-      return colours.size() >= 3;
-    })) << "outline colours seen: "
-        << colours.size();
-    running_.reset();
-  }
-}
-
-TEST_P(LorvexTest, PictureIsBlackBeyondTheScreenEdge) {
-  PaintRootPattern(display());
-  ASSERT_TRUE(StartFocused());
-  const Point away = AwayFromWindow();
-  const Point corner{away.x < server_.width() / 2 ? 0 : server_.width() - 1,
-                     away.y < server_.height() / 2 ? 0 : server_.height() - 1};
-  ASSERT_TRUE(viewer().MovePointerAndSettle(corner));
-  EXPECT_EQ(viewer().WaitForDesktop(corner), "");
-}
-
 // ---- Keys ---------------------------------------------------------------------------------
 
 struct KeyCase {
@@ -179,40 +143,6 @@ struct KeyCase {
   Point from;
   Point to;
 };
-
-TEST_P(LorvexTest, KeysMoveThePointerOneStepPerTapWithinTheScreen) {
-  ASSERT_TRUE(StartFocused());
-  const int right = server_.width() - 1;
-  const int bottom = server_.height() - 1;
-  const KeyCase cases[] = {
-      {{"Right"}, {500, 400}, {501, 400}},
-      {{"Left"}, {500, 400}, {499, 400}},
-      {{"Up"}, {500, 400}, {500, 399}},
-      {{"Down"}, {500, 400}, {500, 401}},
-      {{"KP_Up"}, {500, 400}, {500, 399}},  // keypad 8, Num Lock off
-      {{"KP_Right"}, {500, 400}, {501, 400}},
-      {{"KP_Down"}, {500, 400}, {500, 401}},
-      {{"KP_Left"}, {500, 400}, {499, 400}},
-      {{"Shift_L", "Right"}, {500, 400}, {516, 400}},
-      {{"Shift_R", "KP_Up"}, {500, 400}, {500, 384}},
-      {{"Shift_L", "Left"}, {5, 400}, {0, 400}},
-      {{"Shift_L", "Up"}, {500, 5}, {500, 0}},
-      {{"Shift_L", "Right"}, {right - 3, 400}, {right, 400}},
-      {{"Shift_L", "Down"}, {500, bottom - 3}, {500, bottom}},
-  };
-  for (const KeyCase& c : cases) {
-    std::string keys;
-    for (const std::string& key : c.keys) keys += key + " ";
-    SCOPED_TRACE(keys + "from " + std::to_string(c.from.x) + "," + std::to_string(c.from.y));
-    ASSERT_TRUE(viewer().MovePointerAndSettle(c.from));
-    TapKeys(display(), c.keys);
-    EXPECT_TRUE(WaitFor([&] { return PointerPosition(display()) == c.to; }));
-    // A tap counts once: later ticks leave the pointer where it is.
-    ASSERT_TRUE(viewer().WaitForTicks(3));
-    const Point now = PointerPosition(display());
-    EXPECT_EQ(now, c.to) << "at " << now.x << "," << now.y;
-  }
-}
 
 TEST_P(LorvexTest, KeypadWithNumLockOnMovesThePointer) {
   ASSERT_TRUE(StartFocused());
@@ -228,26 +158,6 @@ TEST_P(LorvexTest, KeypadWithNumLockOnMovesThePointer) {
     EXPECT_TRUE(WaitFor([&] { return PointerPosition(display()) == c.to; }));
   }
   SetNumLock(display(), false);
-}
-
-// The pointer is shared with the mouse: a move made by another program
-// between a tick's reading of the pointer and its end must not be undone.
-// One move in twenty lost would fail this with near certainty.
-TEST_P(LorvexTest, PointerMovedByAnotherProgramStaysWhereItWasPut) {
-  ASSERT_TRUE(StartFocused(Layout{}, 10));
-  const Point away = AwayFromWindow();
-  int undone = 0;
-  std::ostringstream lost;
-  for (int i = 0; i < 100; ++i) {
-    const Point to{away.x - 50 + (i % 10) * 11, away.y - 50 + (i / 10) * 11};
-    MovePointer(display(), to);
-    ASSERT_TRUE(viewer().WaitForTicks(2));
-    const Point now = PointerPosition(display());
-    if (now == to) continue;
-    ++undone;
-    lost << " " << to.x << "," << to.y << " became " << now.x << "," << now.y << ";";
-  }
-  EXPECT_EQ(undone, 0) << "moves undone of 100:" << lost.str();
 }
 
 struct ClickCase {
@@ -280,12 +190,6 @@ TEST_P(LorvexTest, SpaceAltAndCtrlClickOnceAtThePointer) {
     EXPECT_EQ(PointerPosition(display()), target);
     EXPECT_TRUE(WaitForFocus(display(), window_));
   }
-}
-
-TEST_P(LorvexTest, EscEndsTheProgramWithStatus0) {
-  ASSERT_TRUE(StartFocused());
-  TapKeys(display(), {"Escape"});
-  EXPECT_EQ(running_->WaitForExit(), 0);
 }
 
 // ---- Zoom, view size and grid ---------------------------------------------------------
@@ -538,56 +442,10 @@ std::string RegionDifference(const ProgramUnderTest& program, const XServer& ser
 void UsePicturesFolder(const TestDirectory& directory) {
   const std::filesystem::path pictures = directory.config().parent_path() / "pictures";
   std::filesystem::create_directories(pictures);
+  // The settings folder is made only by a program that keeps its settings there.
+  std::filesystem::create_directories(directory.config());
   WriteFile(directory.config() / "user-dirs.dirs",
             "XDG_PICTURES_DIR=\"" + pictures.string() + "\"\n");
-}
-
-// M on a pixel, then the pointer 12 right and 3 up by the keys: the caption
-// measures, the view outlines the mark and the rectangle with every other
-// pixel exact, W copies the size for another program to paste, S saves the
-// rectangle of the screen itself. M again moves the mark, and on the mark
-// takes it away.
-TEST_P(LorvexTest, AMarkMeasuresOutlinesCopiesAndSavesTheRegion) {
-  PaintRootPattern(display());
-  UsePicturesFolder(directory_);
-  ASSERT_TRUE(StartFocused(Layout{4, 16}));
-  const Point mark = AwayFromWindow();
-  ASSERT_TRUE(viewer().MovePointerAndSettle(mark));
-  ASSERT_EQ(viewer().WaitForDesktop(mark), "");
-  TapKeys(display(), {"m"});
-  EXPECT_EQ(WaitForTitle(display(), window_, "Lorvex!  0, 0  1 x 1"), "Lorvex!  0, 0  1 x 1");
-  Point pointer = mark;
-  for (const auto& [key, dx, dy] : {std::tuple{"Right", 1, 0}, {"Up", 0, -1}}) {
-    for (int i = 0; i < (dx != 0 ? 12 : 3); ++i) {
-      pointer = {pointer.x + dx, pointer.y + dy};
-      TapKeys(display(), {key});
-      ASSERT_TRUE(WaitFor([&] { return PointerPosition(display()) == pointer; }))
-          << key << " to " << pointer.x << "," << pointer.y;
-    }
-  }
-  EXPECT_EQ(WaitForTitle(display(), window_, "Lorvex!  12, -3  13 x 4"), "Lorvex!  12, -3  13 x 4");
-  EXPECT_EQ(viewer().WaitForDesktop(pointer, mark), "");
-
-  TapKeys(display(), {"w"});
-  EXPECT_EQ(WaitForTitle(display(), window_, "Lorvex! copied 13 x 4"), "Lorvex! copied 13 x 4");
-  EXPECT_EQ(program().paste(server_.name(), directory_, "text"), "13 x 4");
-
-  TapKeys(display(), {"s"});
-  const std::string saved = "Lorvex! saved region 13 x 4 as ";
-  ASSERT_TRUE(WaitFor([&] { return WindowTitle(display(), window_).rfind(saved, 0) == 0; }))
-      << WindowTitle(display(), window_);
-  EXPECT_EQ(RegionDifference(program(), server_, directory_, WindowTitle(display(), window_), saved,
-                             {mark.x, pointer.y}, 13, 4),
-            "");
-
-  // M where the pointer is moves the mark there, the picture unchanged
-  // beneath: the old outlines go; M again takes the mark away.
-  TapKeys(display(), {"m"});
-  EXPECT_EQ(WaitForTitle(display(), window_, "Lorvex!  0, 0  1 x 1"), "Lorvex!  0, 0  1 x 1");
-  EXPECT_EQ(viewer().WaitForDesktop(pointer, pointer), "") << "an old outline stayed";
-  TapKeys(display(), {"m"});
-  EXPECT_EQ(WaitForTitle(display(), window_, "Lorvex!"), "Lorvex!");
-  EXPECT_EQ(viewer().WaitForDesktop(pointer), "");
 }
 
 // ---- Scales and monitors -------------------------------------------------------------
@@ -654,9 +512,10 @@ TEST_P(LorvexTest, AtHighScalesKeysMoveOnePixelAndThePictureIsWhole) {
   }
 }
 
-// Two monitors side by side on a 2048 x 768 screen, the primary one on the
-// left or on the right. On the right, the left one has negative coordinates
-// for Windows (Wine places the primary at 0, 0); X counts from the left.
+// Two monitors side by side on a 2048 x 768 screen. With the primary one on
+// the right, the left one has negative coordinates for Windows (Wine places
+// the primary at 0, 0); X counts from the left. (The primary on the left is
+// every desktop's case.)
 class LorvexOnTwoMonitors : public LorvexTest {
  protected:
   LorvexOnTwoMonitors() : LorvexTest("2048x768x24") {}
@@ -669,22 +528,12 @@ struct MonitorsCase {
   Point picture;               // where the picture is compared with the desktop
 };
 
-TEST_P(LorvexOnTwoMonitors, KeysReachEveryMonitorAndThePictureFollows) {
+TEST_P(LorvexOnTwoMonitors, KeysReachTheMonitorLeftOfThePrimaryAndThePictureFollows) {
   const Rect left{0, 0, 1024, 768}, right{1024, 0, 1024, 768};
   // No two taps in a row end on the same pixel: Wine moves the pointer only
   // to where it did not itself put it last, and does not see the test's
   // moves over windows that are not its own.
   const MonitorsCase cases[] = {
-      {"primary on the left",
-       {left, right},
-       {{{"Right"}, {1500, 500}, {1501, 500}},
-        {{"Left"}, {1500, 500}, {1499, 500}},
-        {{"Right"}, {1023, 500}, {1024, 500}},
-        {{"Left"}, {1024, 500}, {1023, 500}},
-        {{"Right"}, {2046, 500}, {2047, 500}},
-        {{"Shift_L", "Down"}, {1500, 760}, {1500, 767}},
-        {{"Shift_L", "Right"}, {2040, 500}, {2047, 500}}},
-       {1500, 500}},
       {"primary on the right",
        {right, left},
        {{{"Left"}, {1024, 500}, {1023, 500}},
@@ -737,35 +586,11 @@ TEST_P(LorvexOnTwoMonitors, ARegionOverTwoMonitorsIsOnePicture) {
             "");
 }
 
-// ---- Bad settings --------------------------------------------------------------------
-
-TEST_P(LorvexTest, BadSettingEndsWithTheReportAndLeavesTheFile) {
-  for (const BadSetting& c : BadSettings()) {
-    SCOPED_TRACE(c.line);
-    WriteSettings(SettingsWith(c));
-    const std::string before = ReadFile(SettingsPath());
-    RunningProgram running(program(), directory_, server_.name());
-    const Window dialog = WaitForWindow(display(), program().error_dialog_title);
-    ASSERT_NE(dialog, 0u) << "no error dialog; standard error:\n" << running.Stderr();
-    XSetInputFocus(display(), dialog, RevertToParent, CurrentTime);
-    XSync(display(), False);
-    EXPECT_TRUE(WaitForFocus(display(), dialog));
-    TapKeys(display(), {program().dismiss_key});
-    EXPECT_EQ(running.WaitForExit(), 1);
-    if (program().reports_on_stderr) {
-      EXPECT_NE(running.Stderr().find(c.reported), std::string::npos) << running.Stderr();
-    }
-    EXPECT_EQ(WaitForWindow(display(), program().window_title, {}), 0u)
-        << "the window showed although the start failed";
-    EXPECT_EQ(ReadFile(SettingsPath()), before);
-  }
-}
-
 std::string ProgramName(const ::testing::TestParamInfo<const ProgramUnderTest*>& info) {
   return info.param->name;
 }
 
-// The Wine suite (wine/) compiles these cases again with LORVEX_E2E_PROGRAM
+// The Wine suite (../wine/) compiles these cases again with LORVEX_E2E_PROGRAM
 // set to its own ProgramUnderTest, in a binary of its own that CTest runs in
 // its Wine prefix.
 #ifndef LORVEX_E2E_PROGRAM

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "harness.h"
-#include "picture.h"
+#include "../harness.h"
+#include "../picture.h"
 
 namespace lorvex::e2e {
 namespace {

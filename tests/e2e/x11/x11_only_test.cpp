@@ -21,8 +21,9 @@
 #include <thread>
 #include <vector>
 
-#include "harness.h"
-#include "picture.h"
+#include "../harness.h"
+#include "../picture.h"
+#include "click_loop.h"
 
 namespace lorvex::e2e {
 namespace {
@@ -476,40 +477,17 @@ class KeysAfterClicks : public ::testing::Test {
 TEST_F(KeysAfterClicks, EveryClickIntoAnotherWindowLeavesTheKeysWorking) {
   ASSERT_TRUE(Start(/*with_menu=*/false));
   const Rect where = WindowRect(display(), target_);
-  Point pointer{where.x + 100, where.y + 100};
-  ASSERT_TRUE(viewer().MovePointerAndSettle(pointer));
-  const struct {
-    const char* key;
-    int button;
-  } kClicks[] = {{"space", 1}, {"Alt_L", 3}, {"Control_L", 2}};
-  int failures = 0;
-  for (int i = 0; i < 90 && failures < 3; ++i) {
-    const auto& click = kClicks[i % 3];
-    SCOPED_TRACE(std::string("click ") + std::to_string(i + 1) + " with " + click.key);
-    TapKeys(display(), {click.key});
-    const std::string expected = "press " + std::to_string(click.button) + " " +
-                                 std::to_string(pointer.x) + " " + std::to_string(pointer.y);
-    std::vector<std::string> lines;
-    const bool clicked = WaitFor([&] {
-      lines = client_->Lines();
-      return lines.size() >= static_cast<std::size_t>(i + 1);
-    });
-    EXPECT_TRUE(clicked && lines[static_cast<std::size_t>(i)] == expected)
-        << "expected \"" << expected << "\", got \"" << (clicked ? lines.back() : "") << "\"";
-    const bool focused = FocusComesBack();
-    EXPECT_TRUE(focused) << "the clicked window kept the keyboard focus";
-    TapKeys(display(), {"Right"});
-    const Point next{pointer.x + 1, pointer.y};
-    const bool moved = WaitFor([&] { return PointerPosition(display()) == next; });
-    EXPECT_TRUE(moved) << "the tap of Right did not move the pointer";
-    if (!clicked || !focused || !moved) {
-      ++failures;
-      // Go on from a known state: the focus and the pointer as they should be.
-      WaitForFocus(display(), window_);
-      ASSERT_TRUE(viewer().MovePointerAndSettle(next));
-    }
-    pointer = next;
-  }
+  ClickLoop loop{display(), window_, Layout{4, 8}, {}, {}};
+  loop.press = [&](std::size_t index) -> std::optional<std::string> {
+    const std::vector<std::string> lines = client_->Lines();
+    if (lines.size() <= index) return std::nullopt;
+    return lines[index];
+  };
+  loop.expected = [](int button, Point at) {
+    return "press " + std::to_string(button) + " " + std::to_string(at.x) + " " +
+           std::to_string(at.y);
+  };
+  ExpectEveryClickLeavesTheKeysWorking(loop, {where.x + 100, where.y + 100}, 90);
 }
 
 // A right click that opens a menu: the menu has the keys while it is open

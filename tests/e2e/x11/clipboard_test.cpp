@@ -19,19 +19,13 @@
 #include <string>
 #include <vector>
 
-#include "harness.h"
-#include "picture.h"
-#include "selection.h"
-#include "snapshot_file.h"
+#include "../harness.h"
+#include "../picture.h"
+#include "../selection.h"
+#include "../snapshot_file.h"
 
 namespace lorvex::e2e {
 namespace {
-
-std::string Hex(Point p) {
-  char text[16];
-  std::snprintf(text, sizeof text, "#%06X", PatternAt(p.x, p.y));
-  return text;
-}
 
 class Clipboard : public ::testing::Test {
  protected:
@@ -97,14 +91,14 @@ class Clipboard : public ::testing::Test {
 
 TEST_F(Clipboard, ColourAndPositionAreTextForEveryOtherClient) {
   ASSERT_TRUE(Start());
-  ASSERT_TRUE(Copy({"c"}, Hex(kPoint)));
-  ExpectSelectionsHold(Hex(kPoint));
+  ASSERT_TRUE(Copy({"c"}, Hex(PatternAt(kPoint.x, kPoint.y))));
+  ExpectSelectionsHold(Hex(PatternAt(kPoint.x, kPoint.y)));
   ASSERT_TRUE(Copy({"p"}, "700, 550"));
   ExpectSelectionsHold("700, 550");
   // Shift does not change the key.
   ASSERT_TRUE(viewer().MovePointerAndSettle({701, 550}));
-  ASSERT_TRUE(Copy({"Shift_L", "c"}, Hex({701, 550})));
-  ExpectSelectionsHold(Hex({701, 550}));
+  ASSERT_TRUE(Copy({"Shift_L", "c"}, Hex(PatternAt(701, 550))));
+  ExpectSelectionsHold(Hex(PatternAt(701, 550)));
 }
 
 // Alt and C together copy and make no right click; Alt alone still clicks.
@@ -138,13 +132,13 @@ TEST_F(Clipboard, ACopyOutlivesTheProgramWhereAClipboardManagerRuns) {
   ClipboardManager manager(server_.name());
   ASSERT_TRUE(manager.ready()) << "the stand-in did not get CLIPBOARD_MANAGER";
   ASSERT_TRUE(Start());
-  ASSERT_TRUE(Copy({"c"}, Hex(kPoint)));
+  ASSERT_TRUE(Copy({"c"}, Hex(PatternAt(kPoint.x, kPoint.y))));
   TapKeys(display(), {"Escape"});
   EXPECT_EQ(lorvex_->WaitForExit(), 0);
   EXPECT_EQ(manager.saves(), 1);
   const auto value = ReadSelection(server_.name(), "CLIPBOARD", "UTF8_STRING");
   ASSERT_TRUE(value.has_value()) << "nobody holds the clipboard";
-  EXPECT_EQ(value->bytes, Hex(kPoint));
+  EXPECT_EQ(value->bytes, Hex(PatternAt(kPoint.x, kPoint.y)));
 }
 
 // The resident memory of a running process in KiB; 0 once it has ended.
@@ -169,7 +163,7 @@ TEST_F(Clipboard, AFloodingClipboardManagerDoesNotHoldTheEnd) {
                           ":quarantine_size_mb=0:thread_local_quarantine_size_kb=0");
   }
   ASSERT_TRUE(Start(environment));
-  ASSERT_TRUE(Copy({"c"}, Hex(kPoint)));
+  ASSERT_TRUE(Copy({"c"}, Hex(PatternAt(kPoint.x, kPoint.y))));
   const long at_start = ResidentKiB(lorvex_->pid());
   long most = at_start;
   auto most_until = [&](const std::function<bool()>& done) {
@@ -195,7 +189,7 @@ TEST_F(Clipboard, AFloodingClipboardManagerDoesNotHoldTheEnd) {
 // Without a manager the text goes with the program, and it ends at once.
 TEST_F(Clipboard, WithoutAClipboardManagerTheProgramEndsAtOnce) {
   ASSERT_TRUE(Start());
-  ASSERT_TRUE(Copy({"c"}, Hex(kPoint)));
+  ASSERT_TRUE(Copy({"c"}, Hex(PatternAt(kPoint.x, kPoint.y))));
   TapKeys(display(), {"Escape"});
   EXPECT_EQ(lorvex_->WaitForExit(), 0);
   EXPECT_FALSE(ReadSelection(server_.name(), "CLIPBOARD", "UTF8_STRING").has_value());
@@ -227,11 +221,11 @@ TEST_F(Clipboard, KeysActByTheirPlaceOnALayoutWithoutLatinLetters) {
     XSync(display(), False);
   };
   tap(codes[1]);
-  ASSERT_TRUE(CaptionTells(Hex(kPoint)));
+  ASSERT_TRUE(CaptionTells(Hex(PatternAt(kPoint.x, kPoint.y))));
   tap(codes[2]);
   ASSERT_TRUE(CaptionTells("700, 550"));
   tap(codes[0]);
-  const std::string readout = "Lorvex! 700, 550 " + Hex(kPoint);
+  const std::string readout = "Lorvex! 700, 550 " + Hex(PatternAt(kPoint.x, kPoint.y));
   EXPECT_TRUE(WaitFor([&] { return WindowTitle(display(), window_) == readout; }))
       << WindowTitle(display(), window_);
   tap(codes[3]);
@@ -465,7 +459,7 @@ std::size_t Count(const std::string& text, const std::string& part) {
 // told once and counted, so that the session's log does not fill up.
 TEST_F(Clipboard, FailedAnswersToOtherClientsDoNotFloodStandardError) {
   ASSERT_TRUE(Start());
-  ASSERT_TRUE(Copy({"c"}, Hex(kPoint)));
+  ASSERT_TRUE(Copy({"c"}, Hex(PatternAt(kPoint.x, kPoint.y))));
   Display* d = display();
   const Atom clipboard = XInternAtom(d, "CLIPBOARD", False);
   const Atom multiple = XInternAtom(d, "MULTIPLE", False);

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "harness.h"
+#include "../harness.h"
 
 namespace lorvex::e2e {
 namespace {

@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "harness.h"
-#include "picture.h"
-#include "snapshot_file.h"
+#include "../harness.h"
+#include "../picture.h"
+#include "../snapshot_file.h"
 
 namespace lorvex::e2e {
 namespace {
