@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "gnome_desktop.h"
+#include "wlroots_e2e_desktop.h"
 
 namespace lorvex::e2e {
 
@@ -13,7 +14,14 @@ std::unique_ptr<Desktop> OpenDesktop(const DesktopOptions& options) {
   const char* chosen = std::getenv("LORVEX_E2E_DESKTOP");
   const std::string name = chosen != nullptr && chosen[0] != '\0' ? chosen : "gnome";
   if (name == "gnome") return std::make_unique<wayland::GnomeDesktop>(options);
-  ADD_FAILURE() << "LORVEX_E2E_DESKTOP=" << name << " names no desktop of this suite (gnome)";
+  if (name == "sway") {
+    return std::make_unique<wayland::WlrootsE2eDesktop>(wayland::Compositor::kSway, options);
+  }
+  if (name == "labwc") {
+    return std::make_unique<wayland::WlrootsE2eDesktop>(wayland::Compositor::kLabwc, options);
+  }
+  ADD_FAILURE() << "LORVEX_E2E_DESKTOP=" << name
+                << " names no desktop of this suite (gnome, sway, labwc)";
   return nullptr;
 }
 

@@ -9,7 +9,9 @@
 #   installed_test.sh <release> <build dir> <source dir> <suite executable> [gtest args]
 #
 # LORVEX_E2E_DESKTOP names the root's desktop the suite runs on (gnome when
-# unset). The cases' results go to <build dir>/Testing/installed-<release>.xml.
+# unset; sway and labwc, in testing, run the cases every desktop shares).
+# The cases' results go to <build dir>/Testing/installed-<release>.xml
+# (installed-<release>-<desktop>.xml for sway and labwc).
 set -euo pipefail
 release=$1
 build=$(realpath "$2")
@@ -47,10 +49,22 @@ trixie) gnome=48 ;;
 testing) gnome=50 ;;
 *) fail "no Debian root $release: trixie or testing" ;;
 esac
-not_here=$second_monitor
-echo "not run on GNOME $gnome: $not_here (cases with a second monitor: mutter $gnome sends no frames for one of two virtual monitors)"
+case $desktop in
+gnome)
+  only=""
+  not_here=$second_monitor
+  echo "not run on GNOME $gnome: $not_here (cases with a second monitor: mutter $gnome sends no frames for one of two virtual monitors)"
+  ;;
+sway | labwc)
+  [ "$release" = testing ] || fail "$desktop runs in the Debian testing root only (sway 1.12, labwc 0.20)"
+  # The cases every desktop shares; the others are GNOME's (mutter, the portal).
+  only="Desktops/*"
+  not_here=""
+  ;;
+*) fail "LORVEX_E2E_DESKTOP=$desktop: gnome, sway or labwc" ;;
+esac
 
-results=$build/Testing/installed-$release.xml
+results=$build/Testing/installed-$release${only:+-$desktop}.xml
 mkdir -p "$(dirname "$results")"
 rm -f "$results"
 # In the root: apt installs the package (its dependencies from the root's own
@@ -58,16 +72,19 @@ rm -f "$results"
 # keeps its settings in the user's folder, not beside itself), and the suite
 # starts the installed launcher in place.
 inside='set -e
-cd "$1"; deb=$2; results=$3; suite=$4; not_here=$5; desktop=$6; shift 6
+cd "$1"; deb=$2; results=$3; suite=$4; filter=$5; desktop=$6; shift 6
 DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$deb" >apt.log 2>&1 ||
   { cat apt.log >&2; echo "FAIL: apt-get install $deb" >&2; exit 1; }
 echo "installed: $(dpkg-query -W -f "\${Package} \${Version}, Depends: \${Depends}" lorvex)"
-echo "desktop: mutter $(dpkg-query -W -f "\${Version}" mutter), xdg-desktop-portal-gnome $(dpkg-query -W -f "\${Version}" xdg-desktop-portal-gnome)"
+case $desktop in
+gnome) echo "desktop: mutter $(dpkg-query -W -f "\${Version}" mutter), xdg-desktop-portal-gnome $(dpkg-query -W -f "\${Version}" xdg-desktop-portal-gnome)" ;;
+*) echo "desktop: $desktop $(dpkg-query -W -f "\${Version}" "$desktop")" ;;
+esac
 mount --bind /usr/bin /usr/bin
 mount -o remount,ro,bind /usr/bin
 status=0
 LORVEX_E2E_INSTALLED=/usr/bin/lorvex LORVEX_E2E_DESKTOP=$desktop "$suite" --gtest_output="xml:$results" \
-  --gtest_filter="-$not_here" "$@" || status=$?
+  --gtest_filter="$filter" "$@" || status=$?
 # The screenshots of failed cases, kept beside the results (this /tmp goes with the run).
 shots=${results%.xml}-shots
 rm -rf "$shots"
@@ -79,4 +96,4 @@ done
 [ ! -d "$shots" ] || echo "screenshots of the failures: $shots"
 exit "$status"'
 "$source/scripts/debian-root" "$release" run -b "$build" -b "$work" -- \
-  sh -c "$inside" sh "$work" "./$(basename "$deb")" "$results" "$suite" "$not_here" "$desktop" "$@"
+  sh -c "$inside" sh "$work" "./$(basename "$deb")" "$results" "$suite" "$only-$not_here" "$desktop" "$@"
