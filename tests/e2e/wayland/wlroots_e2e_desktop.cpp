@@ -37,16 +37,36 @@ WlrootsOptions Configured(Compositor compositor) {
 // hand's US keymap (Num Lock off: the keypad's arrows).
 const std::map<std::string, std::uint32_t>& Keys() {
   static const std::map<std::string, std::uint32_t> keys{
-      {"Right", KEY_RIGHT},    {"Left", KEY_LEFT},          {"Up", KEY_UP},
-      {"Down", KEY_DOWN},      {"KP_Up", KEY_KP8},          {"KP_Down", KEY_KP2},
-      {"KP_Left", KEY_KP4},    {"KP_Right", KEY_KP6},       {"Shift_L", KEY_LEFTSHIFT},
-      {"Shift_R", KEY_RIGHTSHIFT}, {"Control_L", KEY_LEFTCTRL}, {"Control_R", KEY_RIGHTCTRL},
-      {"Escape", KEY_ESC},     {"space", KEY_SPACE},        {"Return", KEY_ENTER},
-      {"KP_Enter", KEY_KPENTER}, {"Tab", KEY_TAB},          {"m", KEY_M},
-      {"w", KEY_W},            {"s", KEY_S},                {"c", KEY_C},
-      {"g", KEY_G},            {"z", KEY_Z},                {"x", KEY_X},
-      {"plus", KEY_EQUAL},     {"minus", KEY_MINUS},        {"KP_Add", KEY_KPPLUS},
-      {"KP_Subtract", KEY_KPMINUS}, {"Page_Up", KEY_PAGEUP}, {"Page_Down", KEY_PAGEDOWN},
+      {"Right", KEY_RIGHT},
+      {"Left", KEY_LEFT},
+      {"Up", KEY_UP},
+      {"Down", KEY_DOWN},
+      {"KP_Up", KEY_KP8},
+      {"KP_Down", KEY_KP2},
+      {"KP_Left", KEY_KP4},
+      {"KP_Right", KEY_KP6},
+      {"Shift_L", KEY_LEFTSHIFT},
+      {"Shift_R", KEY_RIGHTSHIFT},
+      {"Control_L", KEY_LEFTCTRL},
+      {"Control_R", KEY_RIGHTCTRL},
+      {"Escape", KEY_ESC},
+      {"space", KEY_SPACE},
+      {"Return", KEY_ENTER},
+      {"KP_Enter", KEY_KPENTER},
+      {"Tab", KEY_TAB},
+      {"m", KEY_M},
+      {"w", KEY_W},
+      {"s", KEY_S},
+      {"c", KEY_C},
+      {"g", KEY_G},
+      {"z", KEY_Z},
+      {"x", KEY_X},
+      {"plus", KEY_EQUAL},
+      {"minus", KEY_MINUS},
+      {"KP_Add", KEY_KPPLUS},
+      {"KP_Subtract", KEY_KPMINUS},
+      {"Page_Up", KEY_PAGEUP},
+      {"Page_Down", KEY_PAGEDOWN},
       {"F1", KEY_F1},
   };
   return keys;
@@ -170,8 +190,8 @@ bool WlrootsE2eDesktop::Locate(Point pointer) {
   if (!found) {
     if (!image.pixels.empty()) image.Save(FailureShot("view"));
     ADD_FAILURE() << "no picture of the desktop around " << Text(pointer) << " ("
-                  << FailureShot("view") << "); what covers the pattern is " << window_.width
-                  << "x" << window_.height << " at " << window_.x << "," << window_.y
+                  << FailureShot("view") << "); what covers the pattern is " << window_.width << "x"
+                  << window_.height << " at " << window_.x << "," << window_.y
                   << "\nstandard error:\n"
                   << Stderr().substr(0, 4000);
   }
@@ -179,7 +199,7 @@ bool WlrootsE2eDesktop::Locate(Point pointer) {
 }
 
 std::string WlrootsE2eDesktop::DifferenceIn(const Image& image, Point pointer,
-                                                std::optional<Point> mark) const {
+                                            std::optional<Point> mark) const {
   const int inner = layout_.inner();
   if (origin_.x + inner > image.width || origin_.y + inner > image.height) {
     return "the picture is not wholly on the screen";
@@ -300,8 +320,7 @@ Point WlrootsE2eDesktop::AwayFromWindow() {
 }
 
 std::vector<std::uint32_t> WlrootsE2eDesktop::ScreenPixels(Rect area) {
-  const std::optional<Image> image =
-      desktop_.hand().Read(area.x, area.y, area.width, area.height);
+  const std::optional<Image> image = desktop_.hand().Read(area.x, area.y, area.width, area.height);
   return image ? image->pixels : std::vector<std::uint32_t>{};
 }
 
@@ -323,8 +342,8 @@ std::string WlrootsE2eDesktop::Paste(const std::string& type) {
   const std::filesystem::path out = directory_.log() / "paste";
   std::filesystem::remove(out);
   const std::string command = std::string("exec wl-paste --no-newline") +
-                              (type == "text" ? "" : " --type " + type) + " > '" +
-                              out.string() + "'";
+                              (type == "text" ? "" : " --type " + type) + " > '" + out.string() +
+                              "'";
   if (RunTool({"timeout", "20", "sh", "-c", command}, "", desktop_.Environment()) != 0) {
     return "(" + type + " refused)";
   }

@@ -57,8 +57,7 @@ class WlrootsE2eDesktop : public Desktop {
   bool Locate(Point pointer);
   // Empty when `image` (the whole desktop) shows the picture of the desktop
   // around `pointer`; else what differs.
-  std::string DifferenceIn(const Image& image, Point pointer,
-                               std::optional<Point> mark) const;
+  std::string DifferenceIn(const Image& image, Point pointer, std::optional<Point> mark) const;
   std::vector<std::string> ProgramEnvironment() const;
   std::uint32_t Evdev(const std::string& keysym) const;
 
