@@ -266,6 +266,16 @@ void CreateSession() {
   WatchPortal();
 }
 
+// A Select request of the session with its options; a refusal ends the start.
+void Select(const char* interface, const char* method, GVariantBuilder& options,
+            const std::string& token, const char* what, const char* refused) {
+  PortalResponse response;
+  CallPortalRequest(session.bus, interface, method,
+                    g_variant_new("(oa{sv})", session.handle.c_str(), &options), token,
+                    kStepSeconds, what, response);
+  if (response.code != 0) RaisePortalError(kDeviceUnavailable, refused);
+}
+
 void SelectDevices(std::uint32_t remote_desktop_version, const std::string& restore_token) {
   GVariantBuilder options;
   const std::string token = BeginOptions(options);
@@ -278,13 +288,8 @@ void SelectDevices(std::uint32_t remote_desktop_version, const std::string& rest
                             g_variant_new_string(restore_token.c_str()));
     }
   }
-  PortalResponse response;
-  CallPortalRequest(session.bus, kRemoteDesktop, "SelectDevices",
-                    g_variant_new("(oa{sv})", session.handle.c_str(), &options), token,
-                    kStepSeconds, "the choice of the pointer device", response);
-  if (response.code != 0) {
-    RaisePortalError(kDeviceUnavailable, "The desktop portal refused to control the pointer");
-  }
+  Select(kRemoteDesktop, "SelectDevices", options, token, "the choice of the pointer device",
+         "The desktop portal refused to control the pointer");
 }
 
 void SelectSources() {
@@ -293,13 +298,8 @@ void SelectSources() {
   g_variant_builder_add(&options, "{sv}", "types", g_variant_new_uint32(kMonitor));
   g_variant_builder_add(&options, "{sv}", "multiple", g_variant_new_boolean(TRUE));
   g_variant_builder_add(&options, "{sv}", "cursor_mode", g_variant_new_uint32(kCursorMetadata));
-  PortalResponse response;
-  CallPortalRequest(session.bus, kScreenCast, "SelectSources",
-                    g_variant_new("(oa{sv})", session.handle.c_str(), &options), token,
-                    kStepSeconds, "the choice of the monitors", response);
-  if (response.code != 0) {
-    RaisePortalError(kDeviceUnavailable, "The desktop portal refused to share the monitors");
-  }
+  Select(kScreenCast, "SelectSources", options, token, "the choice of the monitors",
+         "The desktop portal refused to share the monitors");
 }
 
 std::vector<StreamPlace> ReadStreams(GVariant* results) {
