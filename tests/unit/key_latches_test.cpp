@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/api.h"
@@ -123,6 +124,37 @@ TEST(KeyLatches, APressDuringATickCountsInTheNext) {
   keys.TickEnded();
   keys.TickStarts();
   EXPECT_FALSE(Down(keys, api::VK_RIGHT));
+}
+
+// Shift down, a tick, then Right tapped and Shift let go before the next
+// tick: that tick sees Right with Shift (sixteen pixels, not one), once.
+// Right held when Shift is tapped gains nothing, nor a held Right from a
+// later tap of another key.
+TEST(KeyLatches, ShiftHeldAtAPressGoesWithItIntoItsTick) {
+  KeyLatches keys;
+  const auto shift = VirtualKeysOf(XK_Shift_L);
+  const auto right = VirtualKeysOf(XK_Right);
+  auto tick = [&] {
+    keys.TickStarts();
+    const std::pair<bool, bool> seen{Down(keys, api::VK_RIGHT), Down(keys, api::VK_SHIFT)};
+    keys.TickEnded();
+    return seen;
+  };
+  keys.Pressed(KEY_LEFTSHIFT, shift);
+  EXPECT_EQ(tick(), std::make_pair(false, true));
+  keys.Pressed(KEY_RIGHT, right);
+  keys.Released(KEY_RIGHT);
+  keys.Released(KEY_LEFTSHIFT);
+  EXPECT_EQ(tick(), std::make_pair(true, true));
+  EXPECT_EQ(tick(), std::make_pair(false, false));
+
+  keys.Pressed(KEY_RIGHT, right);
+  EXPECT_EQ(tick(), std::make_pair(true, false));
+  keys.Released(KEY_RIGHT);
+  keys.Pressed(KEY_LEFTSHIFT, shift);
+  keys.Released(KEY_LEFTSHIFT);
+  EXPECT_EQ(tick(), std::make_pair(false, true));
+  EXPECT_EQ(tick(), std::make_pair(false, false));
 }
 
 TEST(KeyLatches, TheSidelessKeyIsDownWhileEitherSideIs) {

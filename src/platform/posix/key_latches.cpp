@@ -28,6 +28,13 @@ void KeyLatches::Pressed(std::uint32_t code, VirtualKeys keys) {
   pressed_[code] = keys;
   Press(keys.specific);
   if (keys.generic != 0) Press(keys.generic);
+  // Shift held at a press goes with it into the tick that sees the press,
+  // even when let go before that tick: a quick Shift+arrow is sixteen.
+  if (keys.generic != api::VK_SHIFT) {
+    for (const int shift : {api::VK_SHIFT, api::VK_LSHIFT, api::VK_RSHIFT}) {
+      if ((keys_[shift] & kDown) != 0) latched_at_[shift] = event_count_;
+    }
+  }
 }
 
 void KeyLatches::Released(std::uint32_t code) {
