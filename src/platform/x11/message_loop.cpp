@@ -1,6 +1,7 @@
 // The message loop: X events, and the timer on the same thread. It sleeps in
 // poll on the connection until the next tick or an event, and asks Xlib to
-// read only when the socket has data (each such ask is a system call).
+// read only when the socket has data (each such ask is a system call). Where
+// an interval is within a frame it sleeps to the tick alone (SleepsThrough).
 // DoEvents dispatches what is waiting but never fires the timer, so a tick
 // never runs inside another.
 #include <poll.h>
@@ -139,7 +140,29 @@ bool WaitForServerOrTimer(bool armed, Clock::time_point when) {
   return XEventsQueued(X().display, QueuedAfterReading) > 0;
 }
 
-constexpr std::chrono::milliseconds kReadAheadAtMost{20};
+// An interval no longer than a frame at 50 Hz: what is shown or answered an
+// interval late is still on time.
+constexpr std::chrono::milliseconds kWithinAFrame{20};
+
+// Whether the loop sleeps to the next tick without watching the connection.
+// The answer to the pointer's position asked ahead comes in every interval
+// and would wake it for nothing: it is read at the tick. Events wait at most
+// an interval, and the tick reads and dispatches them all, in order, before
+// it runs (the keys' latches keep a tap between ticks). Longer intervals wake
+// for each event, so a paste, the close button or an uncovered window are
+// answered at once however slow the tick.
+bool SleepsThrough(Form& form) {
+  return std::chrono::milliseconds(form.timer().Interval()) <= kWithinAFrame;
+}
+
+// Sleeps until `when`, to the nanosecond.
+void SleepUntil(Clock::time_point when) {
+  const auto left = when - Clock::now();
+  if (left <= Clock::duration::zero()) return;
+  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+  const timespec timeout{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+  ppoll(nullptr, 0, &timeout, nullptr);
+}
 
 void Tick(Form& form) {
   const auto interval = std::chrono::milliseconds(form.timer().Interval());
@@ -152,7 +175,7 @@ void Tick(Form& form) {
   // These go with the tick's drawing; their answers are read in the next tick.
   // A changing desktop read ahead is shown an interval late: only where that
   // is no longer than a frame at 50 Hz is the saved round trip worth it.
-  if (interval <= kReadAheadAtMost) ReadScreenAhead();
+  if (interval <= kWithinAFrame) ReadScreenAhead();
   AskPointerAhead();
   SendRequests();
 }
@@ -199,7 +222,12 @@ int RunMessageLoop(Form& form) {
         continue;
       }
       SendRequests();
-      data_came = WaitForServerOrTimer(armed, next_tick) || data_came;
+      if (armed && SleepsThrough(form)) {
+        SleepUntil(next_tick);
+        data_came = true;  // unknown until read, at the tick
+      } else {
+        data_came = WaitForServerOrTimer(armed, next_tick) || data_came;
+      }
       waited = true;
     }
   } catch (const RuntimeError& error) {
