@@ -807,12 +807,11 @@ INSTANTIATE_TEST_SUITE_P(X11Only, ScreenSizeChanges, ::testing::ValuesIn(kServer
                            return std::string(param_info.param.name);
                          });
 
-// The program's round trips to the X server while it ticks: strace follows
-// it for `ticks` ticks, and each wait for a reply straight after a request
-// was sent (a write, then a poll for reading alone; a wait for an answer
-// asked a tick before comes after the loop's ppoll instead) is one line of
-// the result. Fails when strace is missing.
-std::string RoundTrips(const RunningProgram& running, const Viewer& viewer, int ticks) {
+// The system calls `calls` (strace's trace= list) the program makes while
+// strace follows it for `ticks` ticks, one a line. Fails when strace is
+// missing.
+std::string TraceTicks(const RunningProgram& running, const Viewer& viewer, int ticks,
+                       const std::string& calls) {
   if (std::system("command -v strace >/dev/null") != 0) {
     ADD_FAILURE() << "strace is missing: install the Debian package strace "
                      "(scripts/install-deps test)";
@@ -821,9 +820,9 @@ std::string RoundTrips(const RunningProgram& running, const Viewer& viewer, int 
   const TestDirectory trace_directory;
   const std::filesystem::path trace = trace_directory.log() / "trace.txt";
   const std::string pid = std::to_string(running.pid());
-  const char* argv[] = {"strace", "-qq",         "-e", "trace=poll,ppoll,writev",
-                        "-o",     trace.c_str(), "-p", pid.c_str(),
-                        nullptr};
+  const std::string filter = "trace=" + calls;
+  const char* argv[] = {"strace",      "-qq", "-e",        filter.c_str(), "-o",
+                        trace.c_str(), "-p",  pid.c_str(), nullptr};
   pid_t strace = 0;
   if (posix_spawnp(&strace, "strace", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
     ADD_FAILURE() << "strace did not start";
@@ -834,7 +833,15 @@ std::string RoundTrips(const RunningProgram& running, const Viewer& viewer, int 
   EXPECT_TRUE(viewer.WaitForTicks(ticks));
   kill(strace, SIGINT);
   waitpid(strace, nullptr, 0);
-  std::istringstream lines(ReadFile(trace));
+  return ReadFile(trace);
+}
+
+// The program's round trips to the X server while it ticks: each wait for a
+// reply straight after a request was sent (a write, then a poll for reading
+// alone; a wait for an answer asked a tick before comes after the loop's
+// ppoll instead) is one line of the result.
+std::string RoundTrips(const RunningProgram& running, const Viewer& viewer, int ticks) {
+  std::istringstream lines(TraceTicks(running, viewer, ticks, "poll,ppoll,writev"));
   std::string round_trips;
   int loop_waits = 0;
   bool sent = false;  // a request was written since the loop last waited
@@ -884,6 +891,49 @@ TEST(X11Only, AStillTickMakesNoRoundTrip) {
   EXPECT_EQ(viewer.WaitForDesktop(kAway, mark), "");
   EXPECT_EQ(RoundTrips(running, viewer, 20), "") << "with the mark";
   EXPECT_EQ(viewer.DifferenceFromDesktop(kAway, mark), "");
+}
+
+// A still tick wakes the program once, at its time, and costs it four
+// system calls: the sleep, the read of what came (the pointer's answer asked
+// a tick before), and libxcb's poll and write of the drawing. The answer's
+// arrival between ticks wakes nothing. Every tick seen whole (from the
+// write after one drawing to the next drawing's) is checked.
+TEST(X11Only, AStillTickWakesOnceInFourSystemCalls) {
+  XServer server(false);
+  ASSERT_TRUE(server.ok());
+  PaintRootPattern(server.display());
+  TestDirectory directory;
+  WriteFastSettings(directory);
+  RunningProgram running(X11Program(), directory, server.name());
+  const Window window = WaitForWindow(server.display(), "Lorvex!");
+  ASSERT_NE(window, 0u) << running.Stderr();
+  ASSERT_TRUE(WaitForFocus(server.display(), window));
+  const Viewer viewer(server.display(), window, Layout{4, 8});
+  ASSERT_TRUE(viewer.MovePointerAndSettle(kAway));
+  EXPECT_EQ(viewer.WaitForDesktop(kAway), "");
+  std::istringstream lines(TraceTicks(running, viewer, 20, "all"));
+  int whole_ticks = 0;
+  bool started = false;  // a drawing was seen: what follows is a whole tick
+  int calls = 0, waits = 0;
+  std::string tick;
+  for (std::string line; std::getline(lines, line);) {
+    if (started) {
+      ++calls;
+      if (line.rfind("ppoll(", 0) == 0) ++waits;  // the loop's sleep
+      tick += line + "\n";
+    }
+    if (line.rfind("writev(", 0) != 0) continue;
+    if (started) {
+      ++whole_ticks;
+      EXPECT_LE(calls, 4) << tick;
+      EXPECT_EQ(waits, 1) << tick;
+    }
+    started = true;
+    calls = waits = 0;
+    tick.clear();
+  }
+  EXPECT_GE(whole_ticks, 15) << "strace saw too few ticks";
+  EXPECT_EQ(viewer.DifferenceFromDesktop(kAway), "");
 }
 
 TEST(X11Only, WithoutAnXServerItSaysSoAndEndsWithStatus1) {
