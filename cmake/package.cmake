@@ -42,6 +42,8 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SECTION x11)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # Loaded when needed (dlopen), so not found by the step above.
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libxft2, libpng16-16t64 | libpng16-16")
   # The first line is CPACK_PACKAGE_DESCRIPTION_SUMMARY.
   set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "Lorvex is a tiny always-on-top window that shows the desktop around the\n\

@@ -31,7 +31,7 @@ class DialogFont {
 
 // The pattern the dialog's font is matched from: the user's sans-serif (their
 // fontconfig and Xft settings apply) that holds the characters of `text`.
-// The caller destroys it.
+// The caller destroys it. Null when Xft cannot be loaded.
 FcPattern* DialogFontPattern(std::string_view text);
 
 }  // namespace lorvex::x11

@@ -18,6 +18,7 @@
 #include "platform/system_colours.h"
 #include "platform/x11/dialog_font.h"
 #include "platform/x11/native_form.h"
+#include "platform/x11/xft_calls.h"
 
 namespace lorvex::x11 {
 namespace {
@@ -124,10 +125,10 @@ bool OpenDialog(Dialog& dialog, const std::string& report) {
                     c.depth, InputOutput, c.visual, CWBackPixel | CWEventMask, &attributes);
   SetDialogHints(dialog);
   const Colormap colormap = DefaultColormap(c.display, c.screen);
-  dialog.draw = XftDrawCreate(c.display, dialog.window, c.visual, colormap);
+  dialog.draw = Xft()->DrawCreate(c.display, dialog.window, c.visual, colormap);
   const XRenderColor black{0, 0, 0, 0xFFFF};
   if (dialog.draw == nullptr ||
-      !XftColorAllocValue(c.display, c.visual, colormap, &black, &dialog.black)) {
+      !Xft()->ColorAllocValue(c.display, c.visual, colormap, &black, &dialog.black)) {
     return false;
   }
   XMapRaised(c.display, dialog.window);

@@ -936,6 +936,26 @@ TEST(X11Only, AStillTickWakesOnceInFourSystemCalls) {
   EXPECT_EQ(viewer.DifferenceFromDesktop(kAway), "");
 }
 
+// The libraries only a dialog or a written picture needs are not loaded
+// while the program just runs: each mapped library is resident memory for
+// its whole life. (The dialog and snapshot cases show they load when used.)
+TEST(X11Only, TheFontAndPictureLibrariesAreLoadedOnlyWhenUsed) {
+  XServer server(false);
+  ASSERT_TRUE(server.ok());
+  TestDirectory directory;
+  WriteFastSettings(directory);
+  RunningProgram running(X11Program(), directory, server.name());
+  const Window window = WaitForWindow(server.display(), "Lorvex!");
+  ASSERT_NE(window, 0u) << running.Stderr();
+  const Viewer viewer(server.display(), window, Layout{4, 8});
+  ASSERT_TRUE(viewer.WaitForTicks(3));
+  const std::string maps = ReadFile("/proc/" + std::to_string(running.pid()) + "/maps");
+  ASSERT_NE(maps.find("libX11.so"), std::string::npos) << maps;
+  for (const char* library : {"libXft.so", "libfontconfig.so", "libfreetype.so", "libpng16.so"}) {
+    EXPECT_EQ(maps.find(library), std::string::npos) << library << " is loaded";
+  }
+}
+
 TEST(X11Only, WithoutAnXServerItSaysSoAndEndsWithStatus1) {
   TestDirectory directory;
   RunningProgram running(X11Program(), directory, "");
