@@ -40,10 +40,14 @@ fi
 deb=$work/package/lorvex_${version}_amd64.deb
 [ -f "$deb" ] || fail "no $deb; cpack made: $(ls "$work/package")"
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libc6 libx11-6 libxext6 libxtst6 libxdamage1 libxrandr2 libxi6 libx11-xcb1; do
+for lib in libc6 libx11-6 libxext6 libxtst6 libxdamage1 libxrandr2 libxi6 libx11-xcb1 libxft2; do
   tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/[ (].*//' | grep -qx "$lib" ||
     fail "Depends lacks $lib: $depends"
 done
+# libpng is loaded when a picture is written, so the package names it (under
+# either of Debian's names for it) where the scan of linked libraries cannot.
+tr ',' '\n' <<<"$depends" | grep -qE '^ *libpng16-16(t64)? ' ||
+  fail "Depends lacks libpng16: $depends"
 # Only lower bounds: an upper bound (as a private symbol of the C library
 # brings) keeps the package off every newer release it runs on.
 tr ',' '\n' <<<"$depends" | grep -E '\(<<? ' &&
