@@ -7,8 +7,10 @@
 //           cross the connection,
 //   floor:  only the pointer query and a 10 x 10 fill: the least a tick
 //           that shows anything can cost,
+//   fill:   only the fill, no query: one wake-up of the client and one of
+//           the server, the least any tick can cost,
 // every 10 ms into a 248 x 248 window at the top left, until killed.
-//   lorvex_render_trial shm|render|floor
+//   lorvex_render_trial shm|render|floor|fill
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
@@ -53,7 +55,8 @@ void Wait(timespec& next) {
 
 int main(int argc, char** argv) {
   const bool render = argc > 1 && std::strcmp(argv[1], "render") == 0;
-  const bool floor = argc > 1 && std::strcmp(argv[1], "floor") == 0;
+  const bool fill = argc > 1 && std::strcmp(argv[1], "fill") == 0;
+  const bool floor = fill || (argc > 1 && std::strcmp(argv[1], "floor") == 0);
   Display* d = XOpenDisplay(nullptr);
   if (d == nullptr) return 1;
   const Window root = DefaultRootWindow(d);
@@ -88,7 +91,7 @@ int main(int argc, char** argv) {
     Window r = 0, c = 0;
     int x = 0, y = 0, wx = 0, wy = 0;
     unsigned mask = 0;
-    XQueryPointer(d, root, &r, &c, &x, &y, &wx, &wy, &mask);
+    if (!fill) XQueryPointer(d, root, &r, &c, &x, &y, &wx, &wy, &mask);
     const int left = std::clamp(x - kSide / 2, 0, DisplayWidth(d, 0) - kSide);
     const int top = std::clamp(y - kSide / 2, 0, DisplayHeight(d, 0) - kSide);
     if (floor) {
