@@ -926,7 +926,9 @@ TEST(X11Only, AStillTickWakesOnceInFourSystemCalls) {
     if (started) {
       ++whole_ticks;
       EXPECT_LE(calls, 4) << tick;
-      EXPECT_EQ(waits, 1) << tick;
+      // None when the tick before ran past this one's time (the machine is
+      // shared, strace slows every call): it then runs without a sleep.
+      EXPECT_LE(waits, 1) << tick;
     }
     started = true;
     calls = waits = 0;
@@ -934,6 +936,22 @@ TEST(X11Only, AStillTickWakesOnceInFourSystemCalls) {
   }
   EXPECT_GE(whole_ticks, 15) << "strace saw too few ticks";
   EXPECT_EQ(viewer.DifferenceFromDesktop(kAway), "");
+}
+
+// At a long interval the program still wakes for each event as it comes:
+// the close button ends it at once, not at the next tick ten minutes on.
+// (At intervals within a frame it reads events at the tick.)
+TEST(X11Only, AtALongIntervalTheCloseButtonEndsTheProgramBeforeTheNextTick) {
+  XServer server(false);
+  ASSERT_TRUE(server.ok());
+  TestDirectory directory;
+  WriteFile(directory.app() / "Lorvex.ini",
+            Lines({"[System]", "IntervalTime=600000", "ZoomRate=4", "ViewSize=8"}, "\n"));
+  RunningProgram running(X11Program(), directory, server.name());
+  const Window window = WaitForWindow(server.display(), "Lorvex!");
+  ASSERT_NE(window, 0u) << running.Stderr();
+  CloseWindow(server.display(), window);
+  EXPECT_EQ(running.WaitForExit(), 0);
 }
 
 // The libraries only a dialog or a written picture needs are not loaded
