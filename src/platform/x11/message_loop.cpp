@@ -150,7 +150,7 @@ constexpr std::chrono::milliseconds kWithinAFrame{20};
 // an interval, and the tick reads and dispatches them all, in order, before
 // it runs (the keys' latches keep a tap between ticks). Longer intervals wake
 // for each event, so a paste, the close button or an uncovered window are
-// answered at once however slow the tick.
+// answered at once, not an interval of seconds later.
 bool SleepsThrough(Form& form) {
   return std::chrono::milliseconds(form.timer().Interval()) <= kWithinAFrame;
 }
