@@ -1,8 +1,10 @@
 // bench/wayland-cpu's measurement: Lorvex's Wayland build on a headless GNOME
 // session, its CPU and the compositor's and PipeWire's at a few tick
 // intervals, on a still desktop and on one that changes every frame, with the
-// frames mutter pushes to a screen-cast stream of the monitor meanwhile.
-//   wayland_cpu_bench [path/to/lorvex]   SECONDS_PER_SCENE (default 10)
+// frames mutter pushes to a screen-cast stream of the monitor meanwhile; and
+// the same sessions without Lorvex, so that what mutter spends on each of
+// Lorvex's ticks shows.
+//   wayland_cpu_bench [path/to/lorvex]   SECONDS_PER_SCENE (default 10), SCENES
 #include <dirent.h>
 #include <unistd.h>
 
@@ -59,8 +61,15 @@ struct ViewLayout {
   int zoom, view_size;
 };
 
+// What one scene measured, in % of a core and frames a second.
+struct Figures {
+  double lorvex = 0, mutter = 0, pipewire = 0, frames = 0;
+};
+
+// interval 0: the same session without Lorvex, what the others are weighed
+// against.
 bool Scene(const ProgramUnderTest& program, int interval, bool changing, ViewLayout layout,
-           int seconds) {
+           int seconds, Figures& figures) {
   Session session;
   auto screen = std::make_unique<Screen>(session);
   PatternWindows windows(session, changing);
@@ -71,41 +80,65 @@ bool Scene(const ProgramUnderTest& program, int interval, bool changing, ViewLay
                    "ZoomRate=" + std::to_string(layout.zoom),
                    "ViewSize=" + std::to_string(layout.view_size)},
                   "\n"));
-  RunningProgram lorvex(program, directory, "", ProgramEnvironment(session, directory));
-  const std::string answered =
-      AnswerConsentDialog(session, *screen, Answer::kShare, "/tmp/lorvex-wayland-cpu-consent.ppm");
-  if (!answered.empty()) {
-    std::fprintf(stderr, "%s\n%s", answered.c_str(), lorvex.Stderr().c_str());
-    return false;
+  std::unique_ptr<RunningProgram> lorvex;
+  int pid = -1;
+  if (interval > 0) {
+    lorvex = std::make_unique<RunningProgram>(program, directory, "",
+                                              ProgramEnvironment(session, directory));
+    const std::string answered = AnswerConsentDialog(session, *screen, Answer::kShare,
+                                                     "/tmp/lorvex-wayland-cpu-consent.ppm");
+    if (!answered.empty()) {
+      std::fprintf(stderr, "%s\n%s", answered.c_str(), lorvex->Stderr().c_str());
+      return false;
+    }
+    pid = FindProcess(directory.app() / "lorvex-wayland");
+    if (pid < 0) {
+      std::fprintf(stderr, "lorvex-wayland is not running:\n%s", lorvex->Stderr().c_str());
+      return false;
+    }
   }
   session.MovePointer(700, 600);
-  const int pid = FindProcess(directory.app() / "lorvex-wayland");
-  if (pid < 0) {
-    std::fprintf(stderr, "lorvex-wayland is not running:\n%s", lorvex.Stderr().c_str());
-    return false;
-  }
   // The harness's own stream would cost mutter and PipeWire as much as
   // Lorvex's: gone while the CPU is measured, back to count the frames.
   screen.reset();
   std::this_thread::sleep_for(std::chrono::seconds(1));  // start-up is not measured
   const int pids[3] = {pid, session.compositor_pid(), session.pipewire_pid()};
   long long before[3], after[3];
-  for (int i = 0; i < 3; ++i) before[i] = CpuTicks(pids[i]);
+  for (int i = 0; i < 3; ++i) before[i] = pids[i] < 0 ? 0 : CpuTicks(pids[i]);
   std::this_thread::sleep_for(std::chrono::seconds(seconds));
-  for (int i = 0; i < 3; ++i) after[i] = CpuTicks(pids[i]);
+  for (int i = 0; i < 3; ++i) after[i] = pids[i] < 0 ? 0 : CpuTicks(pids[i]);
   screen = std::make_unique<Screen>(session);
   std::this_thread::sleep_for(std::chrono::seconds(1));
   const int frames_before = screen->frames();
   std::this_thread::sleep_for(std::chrono::seconds(seconds));
-  const double frames = (screen->frames() - frames_before) / static_cast<double>(seconds);
   const double ticks = static_cast<double>(sysconf(_SC_CLK_TCK)) * seconds;
-  std::printf("| %d / %d | %d | %s | %.1f | %.1f | %.1f | %.1f |\n", layout.zoom, layout.view_size,
-              interval, changing ? "changing" : "still",
-              100.0 * static_cast<double>(after[0] - before[0]) / ticks,
-              100.0 * static_cast<double>(after[1] - before[1]) / ticks,
-              100.0 * static_cast<double>(after[2] - before[2]) / ticks, frames);
-  std::fflush(stdout);
+  auto share = [&](int i) { return 100.0 * static_cast<double>(after[i] - before[i]) / ticks; };
+  figures = {share(0), share(1), share(2),
+             (screen->frames() - frames_before) / static_cast<double>(seconds)};
   return true;
+}
+
+// One row; `without` is the same desktop's scene without Lorvex, whose
+// mutter share is taken off before it is spread over Lorvex's ticks.
+void Row(ViewLayout layout, int interval, bool changing, const Figures& f,
+         const Figures* without) {
+  std::printf("| %d / %d | %s | %s | ", layout.zoom, layout.view_size,
+              interval > 0 ? std::to_string(interval).c_str() : "none",
+              changing ? "changing" : "still");
+  if (interval > 0) {
+    std::printf("%.1f", f.lorvex);
+  } else {
+    std::printf("-");
+  }
+  std::printf(" | %.1f | %.1f | %.1f | ", f.mutter, f.pipewire, f.frames);
+  // % of a core times the interval in ms, over 100: ms of mutter per tick.
+  if (interval > 0 && without != nullptr) {
+    std::printf("%.2f", (f.mutter - without->mutter) * interval / 100.0);
+  } else {
+    std::printf("-");
+  }
+  std::printf(" |\n");
+  std::fflush(stdout);
 }
 
 }  // namespace
@@ -124,25 +157,39 @@ int main(int argc, char** argv) {
   }
   const char* seconds_text = std::getenv("SECONDS_PER_SCENE");
   const int seconds = seconds_text != nullptr ? std::atoi(seconds_text) : 10;
-  // SCENES=large: only the large views (the others take a minute more).
+  // SCENES=large: only the large views (and the still desktop without
+  // Lorvex); SCENES=standard: all but them. Each scene is a session of its own.
   const char* scenes = std::getenv("SCENES");
   const bool large_only = scenes != nullptr && std::string(scenes) == "large";
+  const bool standard_only = scenes != nullptr && std::string(scenes) == "standard";
   std::printf(
       "| ZoomRate / ViewSize | IntervalTime | desktop | lorvex %% | mutter %% | pipewire %% | "
-      "frames/s pushed |\n");
-  std::printf("|---|---|---|---|---|---|---|\n");
+      "frames/s pushed | mutter ms per tick, beyond none |\n");
+  std::printf("|---|---|---|---|---|---|---|---|\n");
   std::fflush(stdout);
   const wayland::ViewLayout standard{8, 16};
-  for (int interval : {100, 10}) {
+  wayland::Figures none[2];
+  bool have_none[2] = {false, false};
+  for (int interval : {0, 100, 10}) {
     for (bool changing : {false, true}) {
-      if (large_only) continue;
-      if (!wayland::Scene(program, interval, changing, standard, seconds)) return 1;
+      if (large_only && interval != 0) continue;
+      if (large_only && changing) continue;
+      wayland::Figures f;
+      if (!wayland::Scene(program, interval, changing, standard, seconds, f)) return 1;
+      if (interval == 0) {
+        none[changing] = f;
+        have_none[changing] = true;
+      }
+      wayland::Row(standard, interval, changing, f, have_none[changing] ? &none[changing] : nullptr);
     }
   }
   // Large views on a still desktop: the picture is all the work there is.
+  if (standard_only) return 0;
   for (const wayland::ViewLayout large :
        {wayland::ViewLayout{1, 1000}, wayland::ViewLayout{3000, 1}}) {
-    if (!wayland::Scene(program, 100, false, large, seconds)) return 1;
+    wayland::Figures f;
+    if (!wayland::Scene(program, 100, false, large, seconds, f)) return 1;
+    wayland::Row(large, 100, false, f, have_none[0] ? &none[0] : nullptr);
   }
   return 0;
 }
