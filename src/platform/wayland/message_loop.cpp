@@ -17,7 +17,6 @@
 #include "platform/wayland/desktop.h"
 #include "platform/wayland/keyboard.h"
 #include "platform/wayland/native_form.h"
-#include "platform/wayland/screen_cast.h"
 
 namespace lorvex::wayland {
 namespace {
@@ -74,8 +73,6 @@ void RestartTimer(const Timer& timer) {
     spec.it_value = spec.it_interval;
   }
   timerfd_settime(tick_fd, 0, &spec, nullptr);
-  // The interval is set before the screen is first read, when the streams open.
-  CapScreenCastRate(timer.Interval());
 }
 
 }  // namespace lorvex::wayland

@@ -61,7 +61,6 @@ struct Casts {
   std::string ended;
   std::uint64_t serial = 0;
   std::uint64_t frames = 0;
-  std::int32_t tick_ms = 0;  // one frame per tick is all a tick reads; 0: no cap
 } casts;
 
 void GiveBack(Stream& s) {
@@ -263,18 +262,6 @@ const spa_pod* EnumFormat(PodBuilder& pod) {
     spa_pod_builder_fraction(&pod.b, 0, 1);
     spa_pod_builder_fraction(&pod.b, 1000, 1);
   });
-  // The compositor renders and copies the whole monitor for each frame it
-  // sends; frames between two ticks are never read. It sends a frame it
-  // held back once the interval has passed, so the last picture still comes.
-  if (casts.tick_ms > 0) {
-    const auto per_second = static_cast<std::uint32_t>(casts.tick_ms);
-    pod.Key(SPA_FORMAT_VIDEO_maxFramerate);
-    pod.Choice(SPA_CHOICE_Range, [&] {
-      spa_pod_builder_fraction(&pod.b, 1000, per_second);
-      spa_pod_builder_fraction(&pod.b, 1, 1000);
-      spa_pod_builder_fraction(&pod.b, 1000, per_second);
-    });
-  }
   return pod.End(frame);
 }
 
@@ -381,8 +368,6 @@ void ConnectScreenCast(int pipewire_fd, const std::vector<StreamPlace>& places) 
   for (const StreamPlace& place : places) OpenStream(place);
   WaitForFirstFrames();
 }
-
-void CapScreenCastRate(std::int32_t tick_ms) { casts.tick_ms = std::max(tick_ms, 0); }
 
 int ScreenCastFd() { return casts.loop != nullptr ? pw_loop_get_fd(casts.loop) : -1; }
 

@@ -19,8 +19,6 @@ struct StreamPlace {
   DesktopRect rect;
 };
 
-// Streams opened after this want no more than a frame a tick.
-void CapScreenCastRate(std::int32_t tick_ms);
 // Connects to PipeWire through the portal's descriptor (taken over) and opens
 // one stream per place. Throws lorvex::RuntimeError when PipeWire refuses.
 void ConnectScreenCast(int pipewire_fd, const std::vector<StreamPlace>& places);
