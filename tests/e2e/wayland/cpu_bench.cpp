@@ -5,7 +5,7 @@
 // the same sessions without Lorvex, so that what mutter spends on each of
 // Lorvex's ticks shows.
 //   wayland_cpu_bench [path/to/lorvex]   SECONDS_PER_SCENE (default 10), SCENES,
-//   INTERVALS, DESKTOP
+//   INTERVALS, DESKTOP, PROFILE, KEEP_STREAM
 #include <dirent.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -109,14 +109,30 @@ bool Scene(const ProgramUnderTest& program, int interval, bool changing, ViewLay
   session.MovePointer(700, 600);
   // The harness's own stream would cost mutter and PipeWire as much as
   // Lorvex's: gone while the CPU is measured, back to count the frames.
-  screen.reset();
+  // KEEP_STREAM=1 keeps it: what a second stream of the monitor costs.
+  const char* keep = std::getenv("KEEP_STREAM");
+  if (keep == nullptr || std::string(keep) != "1") screen.reset();
   std::this_thread::sleep_for(std::chrono::seconds(1));  // start-up is not measured
   const int pids[3] = {pid, session.compositor_pid(), session.pipewire_pid()};
   long long before[3], after[3];
   for (int i = 0; i < 3; ++i) before[i] = pids[i] < 0 ? 0 : CpuTicks(pids[i]);
-  std::this_thread::sleep_for(std::chrono::seconds(seconds));
+  // PROFILE=DIR: where mutter's time goes, with perf, meanwhile (the same
+  // seconds, so the figures are of a profiled mutter).
+  const char* profile = std::getenv("PROFILE");
+  if (profile != nullptr && profile[0] != '\0') {
+    const std::string out = std::string(profile) + "/mutter-" +
+                            (interval > 0 ? std::to_string(interval) : std::string("none")) + "-" +
+                            (changing ? "changing" : "still") + ".data";
+    const std::string command = "perf record -q -g -o '" + out + "' -p " +
+                                std::to_string(session.compositor_pid()) + " -- sleep " +
+                                std::to_string(seconds) + " >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0)
+      std::fprintf(stderr, "perf failed: %s\n", command.c_str());
+  } else {
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+  }
   for (int i = 0; i < 3; ++i) after[i] = pids[i] < 0 ? 0 : CpuTicks(pids[i]);
-  screen = std::make_unique<Screen>(session);
+  if (!screen) screen = std::make_unique<Screen>(session);
   std::this_thread::sleep_for(std::chrono::seconds(1));
   const int frames_before = screen->frames();
   std::this_thread::sleep_for(std::chrono::seconds(seconds));
