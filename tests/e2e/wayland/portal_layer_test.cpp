@@ -232,6 +232,48 @@ TEST(PortalLayer, AHeldButtonIsReleasedWhenTheSessionStops) {
   EXPECT_EQ(driver->Request("stop"), "stopped") << driver->Log();
 }
 
+// Taps as the ticks make them: the position read, one pixel added, the move
+// sent, back to back, faster than the screen cast shows each move. Each must
+// go on from the last (a move computed from the cast's older place ends
+// where the pointer already is), and a move the mouse makes afterwards, back
+// to a place the taps passed, is where the pointer is at once.
+TEST(PortalLayer, MovesBackToBackEachGoOnFromTheLastAndTheMouseIsBelievedAfter) {
+  Session session;
+  Screen screen(session);
+  PatternWindows windows(session);
+  ASSERT_TRUE(session.ok() && screen.ok() && windows.ok());
+  screen.SetRepaint([&] { windows.Repaint(); });
+  TestDirectory directory;
+  const std::unique_ptr<PortalDriver> driver = StartShared(session, screen, directory);
+  ASSERT_TRUE(driver);
+  const Point start{400, 300};
+  ASSERT_EQ(driver->Request("move 400 300"), "moved 1");
+  ASSERT_TRUE(WaitFor([&] { return driver->Request("position") == Position(start.x, start.y); }))
+      << driver->Request("position");
+  const int taps = 24;
+  for (int i = 0; i < taps; ++i) {
+    std::istringstream read(driver->Request("position"));
+    std::string word;
+    Point at{};
+    ASSERT_TRUE(read >> word >> at.x >> at.y) << "tap " << i << ": " << read.str();
+    ASSERT_EQ(driver->Request("move " + std::to_string(at.x + 1) + " " + std::to_string(at.y)),
+              "moved 1");
+  }
+  const Point end{start.x + taps, start.y};
+  EXPECT_TRUE(WaitFor([&] { return screen.Pointer() == end; }))
+      << "the pointer is at " << Text(screen.Pointer()) << " after " << taps << " taps";
+  EXPECT_TRUE(WaitFor([&] { return driver->Request("position") == Position(end.x, end.y); }))
+      << driver->Request("position");
+  // The mouse puts it back where the taps began, and on a place they passed.
+  for (const Point by_hand : {start, Point{start.x + 5, start.y}}) {
+    ASSERT_TRUE(session.MovePointer(by_hand.x, by_hand.y));
+    EXPECT_TRUE(WaitFor([&] {
+      return driver->Request("position") == Position(by_hand.x, by_hand.y);
+    })) << "the mouse put it at "
+        << Text(by_hand) << "; " << driver->Request("position");
+  }
+}
+
 // Two monitors of different sizes, side by side: the virtual screen spans
 // both, moves on either land and are reported, a move onto no monitor (below
 // the smaller one, beyond the edges) is refused, and the picture is black
