@@ -1,8 +1,9 @@
 // The Wayland backend's portal session on its own (wl_portal_driver), where
 // the program's cases cannot reach it: a desktop without a usable portal, a
 // shared monitor unplugged, a move off every monitor, a button still held
-// when the session stops. A suite of its own, so that a run against another
-// desktop can choose it.
+// when the session stops, moves sent faster than the screen cast shows
+// them. A suite of its own, so that a run against another desktop can
+// choose it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/input-event-codes.h>
