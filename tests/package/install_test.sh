@@ -12,7 +12,7 @@
 set -euo pipefail
 build=$1
 fail() { echo "FAIL: $*" >&2; exit 1; }
-for tool in cpack dpkg dpkg-deb dpkg-shlibdeps Xvfb xdpyinfo setpriv desktop-file-validate appstreamcli man; do
+for tool in cpack dpkg dpkg-deb dpkg-shlibdeps Xvfb xdpyinfo setpriv flock desktop-file-validate appstreamcli man; do
   command -v "$tool" >/dev/null ||
     fail "$tool is missing: run scripts/install-deps test (packages dpkg-dev xvfb x11-utils util-linux desktop-file-utils appstream man-db)"
 done
@@ -70,6 +70,11 @@ mode=${LORVEX_INSTALL_ROOT:-}
 user_command=()
 if [ "$mode" = real ]; then
   [ "$(id -u)" -eq 0 ] || fail "a real install needs root"
+  # One real install at a time on this machine: another build's run of this
+  # test (the sanitized build's, or another clone's) installs and purges the
+  # same package. The lock goes when this script ends, after the purge.
+  exec 9>/run/lock/lorvex-package-install.lock
+  flock -w 500 9 || fail "another run of this test held /run/lock/lorvex-package-install.lock for 500 s"
   if dpkg-query -W -f='${Status}' lorvex 2>/dev/null | grep -q installed; then
     fail "a lorvex package is installed already; this test does not touch it"
   fi

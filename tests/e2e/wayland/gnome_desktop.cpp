@@ -168,32 +168,8 @@ std::vector<std::uint32_t> GnomeDesktop::ScreenPixels(Rect area) {
   return pixels;
 }
 
-std::string GnomeDesktop::Caption() {
-  const std::string log = Stderr();
-  const std::string call = ".set_title(\"";
-  const std::size_t at = log.rfind(call);
-  if (at == std::string::npos) return {};
-  const std::size_t start = at + call.size();
-  const std::size_t end = log.find("\")\n", start);
-  return log.substr(start, end == std::string::npos ? std::string::npos : end - start);
-}
-
 std::optional<std::string> GnomeDesktop::PasteFrom(bool primary, const std::string& type) const {
-  if (!OnPath("wl-paste")) {
-    ADD_FAILURE() << "wl-paste is missing: install the Debian package wl-clipboard "
-                     "(scripts/install-deps test)";
-    return std::nullopt;
-  }
-  const std::filesystem::path out = directory_.log() / "paste";
-  std::filesystem::remove(out);
-  const std::string command = std::string("exec wl-paste --no-newline") +
-                              (primary ? " --primary" : "") +
-                              (type.empty() ? "" : " --type " + type) + " > '" + out.string() + "'";
-  if (RunTool({"timeout", "20", "sh", "-c", command}, session_.x_display(),
-              session_.Environment()) != 0) {
-    return std::nullopt;
-  }
-  return ReadFile(out);
+  return WlPaste(primary, type, directory_.log(), session_.x_display(), session_.Environment());
 }
 
 std::string GnomeDesktop::Paste(const std::string& type) {

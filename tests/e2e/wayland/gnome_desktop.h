@@ -17,10 +17,11 @@
 #include "screen.h"
 #include "session.h"
 #include "view.h"
+#include "wayland_desktop.h"
 
 namespace lorvex::e2e::wayland {
 
-class GnomeDesktop : public Desktop {
+class GnomeDesktop : public WaylandDesktop {
  public:
   explicit GnomeDesktop(SessionOptions options = {});
   explicit GnomeDesktop(const DesktopOptions& options);
@@ -56,8 +57,6 @@ class GnomeDesktop : public Desktop {
   bool WaitForTicks(int ticks) override;
   Point AwayFromWindow() override;
   std::vector<std::uint32_t> ScreenPixels(Rect area) override;
-  // The last title given to the compositor, from the protocol log.
-  std::string Caption() override;
 
   std::string Paste(const std::string& type) override;
   // What another program of the session pastes: the selection, or with

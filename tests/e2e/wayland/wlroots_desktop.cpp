@@ -15,6 +15,8 @@
 #include <sstream>
 #include <thread>
 
+#include "../process.h"
+
 namespace lorvex::e2e::wayland {
 namespace {
 
@@ -144,34 +146,18 @@ bool WlrootsDesktop::Start() {
     Write(runtime_ / "labwc" / "autostart", "swaybg -c '#336699' >/dev/null 2>&1 &\n");
     argv = {"labwc", "-C", (runtime_ / "labwc").string()};
   }
-  const std::string log = (runtime_ / "compositor.log").string();
-  pid_ = fork();
+  SpawnOptions spawn;
+  spawn.environment = {"XDG_RUNTIME_DIR=" + runtime_.string(), "HOME=" + runtime_.string(),
+                       // Headless on the CPU: no GPU, no seat manager, no input
+                       // devices but the virtual ones the hand brings.
+                       "WLR_BACKENDS=headless", "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1",
+                       "WAYLAND_DISPLAY", "DISPLAY", "SWAYSOCK", "DBUS_SESSION_BUS_ADDRESS"};
+  // Its output and errors in one log, emptied first.
+  spawn.out = spawn.err = runtime_ / "compositor.log";
+  Write(spawn.out, "");
+  spawn.append = true;
+  pid_ = Spawn(argv, spawn);
   if (pid_ < 0) return false;
-  if (pid_ == 0) {
-    setpgid(0, 0);
-    setenv("XDG_RUNTIME_DIR", folder, 1);
-    setenv("HOME", folder, 1);
-    // Headless on the CPU: no GPU, no seat manager, no input devices but
-    // the virtual ones the hand brings.
-    setenv("WLR_BACKENDS", "headless", 1);
-    setenv("WLR_RENDERER", "pixman", 1);
-    setenv("WLR_LIBINPUT_NO_DEVICES", "1", 1);
-    for (const char* name :
-         {"WAYLAND_DISPLAY", "DISPLAY", "SWAYSOCK", "DBUS_SESSION_BUS_ADDRESS"}) {
-      unsetenv(name);
-    }
-    const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (out >= 0) {
-      dup2(out, 1);
-      dup2(out, 2);
-    }
-    std::vector<char*> args;
-    for (std::string& arg : argv) args.push_back(arg.data());
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  setpgid(pid_, pid_);  // both sides, so no race with the exec
   const bool served = WaitUntil([&] {
     if (!CompositorRunning()) return true;
     for (const auto& entry : std::filesystem::directory_iterator(runtime_)) {
@@ -223,19 +209,13 @@ bool WlrootsDesktop::Command(const std::vector<std::string>& argv) {
     if (entry.path().filename().string().rfind("sway-ipc.", 0) == 0) socket = entry.path().string();
   }
   if (socket.empty()) return false;
-  const pid_t pid = fork();
+  std::vector<std::string> full{"swaymsg", "-s", socket};
+  full.insert(full.end(), argv.begin(), argv.end());
+  SpawnOptions quiet;
+  quiet.err = "";  // its complaints in the case's output
+  quiet.group = -1;
+  const int pid = Spawn(full, quiet);
   if (pid < 0) return false;
-  if (pid == 0) {
-    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (null >= 0) dup2(null, 1);
-    std::vector<std::string> full{"swaymsg", "-s", socket};
-    full.insert(full.end(), argv.begin(), argv.end());
-    std::vector<char*> args;
-    for (std::string& arg : full) args.push_back(arg.data());
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }

@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "../process.h"
+
 namespace lorvex::e2e::wayland {
 namespace {
 
@@ -48,22 +50,12 @@ class PatternWindow {
   PatternWindow(const WlrootsDesktop& desktop, const Output& output) {
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0) return;
-    const std::vector<std::string> environment = desktop.Environment();
-    pid_ = fork();
-    if (pid_ == 0) {
-      for (const std::string& assignment : environment) {
-        const auto equals = assignment.find('=');
-        if (equals == std::string::npos) {
-          unsetenv(assignment.c_str());
-        } else {
-          setenv(assignment.substr(0, equals).c_str(), assignment.substr(equals + 1).c_str(), 1);
-        }
-      }
-      dup2(out[1], 1);
-      execl(LORVEX_WL_PATTERN_CLIENT, "wl_pattern_client", std::to_string(output.x).c_str(),
-            std::to_string(output.y).c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
+    SpawnOptions spawn;
+    spawn.environment = desktop.Environment();
+    spawn.out_fd = out[1];
+    spawn.err = "";  // its complaints in the case's output
+    pid_ = Spawn({LORVEX_WL_PATTERN_CLIENT, std::to_string(output.x), std::to_string(output.y)},
+                 spawn);
     close(out[1]);
     fd_ = out[0];
   }

@@ -324,30 +324,10 @@ std::vector<std::uint32_t> WlrootsE2eDesktop::ScreenPixels(Rect area) {
   return image ? image->pixels : std::vector<std::uint32_t>{};
 }
 
-std::string WlrootsE2eDesktop::Caption() {
-  const std::string log = Stderr();
-  const std::string call = ".set_title(\"";
-  const std::size_t at = log.rfind(call);
-  if (at == std::string::npos) return {};
-  const std::size_t start = at + call.size();
-  const std::size_t end = log.find("\")\n", start);
-  return log.substr(start, end == std::string::npos ? std::string::npos : end - start);
-}
-
 std::string WlrootsE2eDesktop::Paste(const std::string& type) {
-  if (!OnPath("wl-paste")) {
-    ADD_FAILURE() << "wl-paste is missing: install the Debian package wl-clipboard";
-    return "(no wl-paste)";
-  }
-  const std::filesystem::path out = directory_.log() / "paste";
-  std::filesystem::remove(out);
-  const std::string command = std::string("exec wl-paste --no-newline") +
-                              (type == "text" ? "" : " --type " + type) + " > '" + out.string() +
-                              "'";
-  if (RunTool({"timeout", "20", "sh", "-c", command}, "", desktop_.Environment()) != 0) {
-    return "(" + type + " refused)";
-  }
-  return ReadFile(out);
+  return WlPaste(false, type == "text" ? std::string() : type, directory_.log(), "",
+                 desktop_.Environment())
+      .value_or("(" + type + " refused)");
 }
 
 // The pictures folder is HOME's (the desktop sets no user folders).

@@ -12,11 +12,12 @@
 #include "../desktop.h"
 #include "../harness.h"
 #include "view.h"
+#include "wayland_desktop.h"
 #include "wlroots_desktop.h"
 
 namespace lorvex::e2e::wayland {
 
-class WlrootsE2eDesktop : public Desktop {
+class WlrootsE2eDesktop : public WaylandDesktop {
  public:
   WlrootsE2eDesktop(Compositor compositor, const DesktopOptions& options);
   ~WlrootsE2eDesktop() override;
@@ -44,8 +45,6 @@ class WlrootsE2eDesktop : public Desktop {
   bool WaitForTicks(int ticks) override;
   Point AwayFromWindow() override;
   std::vector<std::uint32_t> ScreenPixels(Rect area) override;
-  // The last title given to the compositor, from the protocol log.
-  std::string Caption() override;
 
   std::string Paste(const std::string& type) override;
   std::optional<std::filesystem::path> UsePicturesFolder() override;
