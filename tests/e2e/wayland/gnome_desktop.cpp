@@ -65,7 +65,9 @@ bool GnomeDesktop::Start(Layout layout, Answer answer,
   running_ = std::make_unique<RunningProgram>(LauncherProgram(), directory_, "", environment);
   const std::string answered =
       AnswerConsentDialog(session_, screen_, answer, FailureShot("consent"));
-  EXPECT_EQ(answered, "") << "standard error:\n" << running_->Stderr().substr(0, 4000);
+  EXPECT_EQ(answered, "") << "standard error:\n"
+                          << running_->Stderr().substr(0, 4000) << "\n"
+                          << session_.Logs();
   if (!answered.empty() || answer == Answer::kCancel || !find_picture) return answered.empty();
   return Locate();
 }

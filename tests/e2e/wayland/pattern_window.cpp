@@ -45,9 +45,7 @@ PatternWindows::PatternWindows(const Session& session, bool animate) {
     return true;
   });
   if (!ok_) {
-    ADD_FAILURE() << "the pattern windows did not show; they wrote:\n"
-                  << log_ << "mutter's log:\n"
-                  << session.CompositorLog();
+    ADD_FAILURE() << "the pattern windows did not show; they wrote:\n" << log_ << session.Logs();
   }
 }
 

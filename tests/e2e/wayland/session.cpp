@@ -80,6 +80,11 @@ std::vector<std::string> Session::Environment() const { return environment_; }
 
 std::string Session::CompositorLog() const { return ReadFile(runtime_ / "compositor.log"); }
 
+std::string Session::Logs() const {
+  return "mutter's log:\n" + CompositorLog() + "\nthe bus's and the portals' log:\n" +
+         ReadFile(runtime_ / "bus.log");
+}
+
 bool Session::CompositorRunning() const {
   return compositor_pid_ > 0 && waitpid(compositor_pid_, nullptr, WNOHANG) == 0;
 }
@@ -143,6 +148,13 @@ bool Session::Start(const SessionOptions& options) {
                   "NO_AT_BRIDGE=1",
                   "GTK_A11Y=none",
                   "DISPLAY"};
+  // One shader cache for every session of the run, as a user's desktop keeps
+  // one. Without a GPU, mutter and each GTK dialog compile their shaders on
+  // the CPU: with an empty cache in every session the consent dialog's first
+  // frame took 2.5-10.6 s on a loaded machine, from a warm one 0.7-2.3 s.
+  environment_.insert(
+      environment_.end() - 1,
+      "MESA_SHADER_CACHE_DIR=" + (fs::temp_directory_path() / "lorvex-wl-shaders").string());
 
   // The bus daemon leads the group; the portals it starts join it, and so
   // do the processes spawned below. A group of its own, not a session: no
@@ -151,6 +163,8 @@ bool Session::Start(const SessionOptions& options) {
   if (pipe(address_pipe) != 0) return false;
   SpawnOptions bus;
   bus.environment = environment_;
+  // What the portals it starts do, in its log.
+  bus.environment.push_back("G_MESSAGES_DEBUG=xdg-desktop-portal xdg-desktop-portal-gnome");
   bus.err = runtime_ / "bus.log";
   bus.append = true;
   bus.out_fd = address_pipe[1];
@@ -234,7 +248,29 @@ bool Session::Start(const SessionOptions& options) {
     environment_.back() = "DISPLAY=" + x_display_;
     if (end != std::string::npos) environment_.push_back("XAUTHORITY=" + written.substr(end + 1));
   }
-  return StartRemoteDesktop(options.spare_monitor) && WaitForSeatKeyboard();
+  return StartRemoteDesktop(options.spare_monitor) && WaitForSeatKeyboard() && StartPortals();
+}
+
+// A GNOME session starts its portals with it, long before a user starts a
+// program, and the tests' deadlines are for the program and the dialog. Left
+// to the bus to start on the program's first call, the portal front end and
+// its back ends (each a toolkit program) started cold inside that deadline:
+// on a loaded machine that took about 9 s of the 20 on GNOME 50 before the
+// dialog even began to draw.
+bool Session::StartPortals() {
+  for (const char* name :
+       {"org.freedesktop.portal.Desktop", "org.freedesktop.impl.portal.desktop.gnome"}) {
+    GVariant* reply =
+        bus_->Call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                   "StartServiceByName", g_variant_new("(su)", name, 0u), "(u)",
+                   static_cast<int>(kDeadline.count() * 1000));
+    if (reply == nullptr) {
+      ADD_FAILURE() << name << " did not start: " << bus_->error() << "\n" << Logs();
+      return false;
+    }
+    g_variant_unref(reply);
+  }
+  return true;
 }
 
 namespace {

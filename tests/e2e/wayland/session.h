@@ -58,6 +58,9 @@ class Session {
   std::vector<std::string> Environment() const;
   // The compositor's log so far, for failure messages.
   std::string CompositorLog() const;
+  // The compositor's and the bus's logs (the portals the bus started write
+  // to the bus's), for a failure that either side may explain.
+  std::string Logs() const;
   // Whether mutter still runs (it has crashed on faults before).
   bool CompositorRunning() const;
   bool WirePlumberRunning() const;
@@ -96,6 +99,7 @@ class Session {
   bool StartRemoteDesktop(bool spare_monitor);
   std::unique_ptr<Screen> MonitorCame(Monitor& monitor);
   bool WaitForSeatKeyboard();
+  bool StartPortals();
   int SpawnInGroup(const std::vector<std::string>& argv, const std::string& log,
                    const std::vector<std::string>& environment);
   void Stop();
