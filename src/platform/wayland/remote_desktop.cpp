@@ -14,12 +14,10 @@
 
 #include <algorithm>
 #include <deque>
-#include <span>
 #include <string>
 #include <string_view>
 
 #include "platform/runtime.h"
-#include "platform/wayland/moves_in_flight.h"
 #include "platform/wayland/portal_request.h"
 #include "platform/wayland/restore_token.h"
 #include "platform/wayland/screen_cast.h"
@@ -68,12 +66,6 @@ struct KnownPointer {
   std::uint64_t serial = 0;  // the cursor metadata's count at the time
   bool sent = false;         // Lorvex moved it there
 } known;
-
-// Lorvex's moves the screen cast has not shown yet: the pointer is where the
-// newest of them put it, not where the cast still tells it was.
-MovesInFlight moves;
-
-void CursorTold(std::int32_t x, std::int32_t y) { moves.Told({x, y}); }
 
 // A call that never starts a portal anew: one that left the bus knows
 // nothing of this session, and starting it only costs time.
@@ -427,7 +419,6 @@ bool OpenSession(std::uint32_t remote_desktop_version, const std::string& restor
     const std::vector<StreamPlace> places = Start(remote_desktop_version);
     granted = true;
     ConnectScreenCast(OpenPipeWireRemote(), places);
-    OnScreenCastCursor(CursorTold);
     return true;
   } catch (const RuntimeError& failure) {
     DisconnectScreenCast();
@@ -565,18 +556,6 @@ void DispatchRemoteDesktop() {
 
 bool PointerPosition(std::int32_t& x, std::int32_t& y) {
   if (!session.started || session.stopped) return false;
-  PointerPlace sent;
-  if (moves.Pending(sent)) {
-    std::uint32_t node = 0;
-    std::int32_t stream_x = 0, stream_y = 0;
-    if (StreamAt(sent.x, sent.y, node, stream_x, stream_y)) {
-      x = sent.x;
-      y = sent.y;
-      return true;
-    }
-    // Its monitor went: the desktop put the pointer somewhere else.
-    moves.Forget();
-  }
   if (ScreenCastPointer(x, y)) {
     known = {true, x, y, ScreenCastCursorSerial(), false};
     return true;
@@ -599,12 +578,6 @@ bool MovePointer(std::int32_t x, std::int32_t y) {
   if (!StreamAt(x, y, call.node, x, y)) return false;
   call.x = x;
   call.y = y;
-  PointerPlace was[2];
-  std::size_t places = 0;
-  if (known.valid) was[places++] = {known.x, known.y};
-  std::int32_t told_x = 0, told_y = 0;
-  if (ScreenCastPointer(told_x, told_y)) was[places++] = {told_x, told_y};
-  moves.Sent({desktop_x, desktop_y}, std::span(was, places));
   known = {true, desktop_x, desktop_y, ScreenCastCursorSerial(), true};
   // A move not yet sent is replaced: only where the pointer ends matters.
   if (!session.queue.empty() && !session.queue.back().button) {

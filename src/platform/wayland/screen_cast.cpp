@@ -61,7 +61,6 @@ struct Casts {
   std::string ended;
   std::uint64_t serial = 0;
   std::uint64_t frames = 0;
-  void (*cursor_told)(std::int32_t, std::int32_t) = nullptr;
 } casts;
 
 void GiveBack(Stream& s) {
@@ -153,9 +152,6 @@ void ReadCursor(Stream& s, spa_buffer* buffer) {
   s.cursor_x = cursor->position.x;
   s.cursor_y = cursor->position.y;
   s.cursor_serial = ++casts.serial;
-  if (s.cursor_on && casts.cursor_told != nullptr) {
-    casts.cursor_told(s.rect.x + s.cursor_x, s.rect.y + s.cursor_y);
-  }
 }
 
 bool HasPixels(const Stream& s, spa_buffer* buffer) {
@@ -419,8 +415,6 @@ bool StreamAt(std::int32_t x, std::int32_t y, std::uint32_t& node, std::int32_t&
   }
   return false;
 }
-
-void OnScreenCastCursor(void (*told)(std::int32_t x, std::int32_t y)) { casts.cursor_told = told; }
 
 std::uint64_t ScreenCastCursorSerial() { return casts.serial; }
 

@@ -34,10 +34,6 @@ bool StreamAt(std::int32_t x, std::int32_t y, std::uint32_t& node, std::int32_t&
               std::int32_t& stream_y);
 // The bounding rectangle of the running streams; all zero when none runs.
 DesktopRect ScreenCastBounds();
-// Called with every cursor metadata that puts the pointer on a stream, in
-// desktop pixels, in the order they arrive: the places between two reads
-// tell whether a move was shown before the pointer came back.
-void OnScreenCastCursor(void (*told)(std::int32_t x, std::int32_t y));
 // Counts the cursor metadata received: a change says the desktop told
 // something of the pointer since.
 std::uint64_t ScreenCastCursorSerial();

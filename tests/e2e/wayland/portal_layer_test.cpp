@@ -1,9 +1,8 @@
 // The Wayland backend's portal session on its own (wl_portal_driver), where
 // the program's cases cannot reach it: a desktop without a usable portal, a
 // shared monitor unplugged, a move off every monitor, a button still held
-// when the session stops, moves sent faster than the screen cast shows
-// them. A suite of its own, so that a run against another desktop can
-// choose it.
+// when the session stops. A suite of its own, so that a run against another
+// desktop can choose it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/input-event-codes.h>
@@ -231,48 +230,6 @@ TEST(PortalLayer, AHeldButtonIsReleasedWhenTheSessionStops) {
   EXPECT_EQ(driver->Request("stop"), "stopped") << driver->Log();
   EXPECT_TRUE(seen(false)) << "the right button stayed pressed:\n" << windows.Log();
   EXPECT_EQ(driver->Request("stop"), "stopped") << driver->Log();
-}
-
-// Taps as the ticks make them: the position read, one pixel added, the move
-// sent, back to back, faster than the screen cast shows each move. Each must
-// go on from the last (a move computed from the cast's older place ends
-// where the pointer already is), and a move the mouse makes afterwards, back
-// to a place the taps passed, is where the pointer is at once.
-TEST(PortalLayer, MovesBackToBackEachGoOnFromTheLastAndTheMouseIsBelievedAfter) {
-  Session session;
-  Screen screen(session);
-  PatternWindows windows(session);
-  ASSERT_TRUE(session.ok() && screen.ok() && windows.ok());
-  screen.SetRepaint([&] { windows.Repaint(); });
-  TestDirectory directory;
-  const std::unique_ptr<PortalDriver> driver = StartShared(session, screen, directory);
-  ASSERT_TRUE(driver);
-  const Point start{400, 300};
-  ASSERT_EQ(driver->Request("move 400 300"), "moved 1");
-  ASSERT_TRUE(WaitFor([&] { return driver->Request("position") == Position(start.x, start.y); }))
-      << driver->Request("position");
-  const int taps = 24;
-  for (int i = 0; i < taps; ++i) {
-    std::istringstream read(driver->Request("position"));
-    std::string word;
-    Point at{};
-    ASSERT_TRUE(read >> word >> at.x >> at.y) << "tap " << i << ": " << read.str();
-    ASSERT_EQ(driver->Request("move " + std::to_string(at.x + 1) + " " + std::to_string(at.y)),
-              "moved 1");
-  }
-  const Point end{start.x + taps, start.y};
-  EXPECT_TRUE(WaitFor([&] { return screen.Pointer() == end; }))
-      << "the pointer is at " << Text(screen.Pointer()) << " after " << taps << " taps";
-  EXPECT_TRUE(WaitFor([&] { return driver->Request("position") == Position(end.x, end.y); }))
-      << driver->Request("position");
-  // The mouse puts it back where the taps began, and on a place they passed.
-  for (const Point by_hand : {start, Point{start.x + 5, start.y}}) {
-    ASSERT_TRUE(session.MovePointer(by_hand.x, by_hand.y));
-    EXPECT_TRUE(WaitFor([&] {
-      return driver->Request("position") == Position(by_hand.x, by_hand.y);
-    })) << "the mouse put it at "
-        << Text(by_hand) << "; " << driver->Request("position");
-  }
 }
 
 // Two monitors of different sizes, side by side: the virtual screen spans

@@ -562,38 +562,9 @@ void Session::Key(std::uint32_t keysym, bool pressed) {
   if (reply != nullptr) g_variant_unref(reply);
 }
 
-namespace {
-
-void KeyAnswered(GObject* source, GAsyncResult* result, gpointer data) {
-  GError* error = nullptr;
-  GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
-  if (reply != nullptr) g_variant_unref(reply);
-  if (error != nullptr) {
-    ADD_FAILURE() << "NotifyKeyboardKeysym: " << error->message;
-    g_error_free(error);
-  }
-  --*static_cast<int*>(data);
-}
-
-}  // namespace
-
-// The presses and the releases go out together, none waiting for the answer
-// to the one before, and mutter hands them on together: a tap as a keyboard
-// makes it. Sent one answer at a time, under load the release came ticks
-// after the press, and a key down in several ticks rightly moves the pointer
-// in each of them.
 void Session::TapKeys(const std::vector<std::uint32_t>& keysyms) {
-  std::vector<std::pair<std::uint32_t, bool>> events;
-  for (std::uint32_t keysym : keysyms) events.emplace_back(keysym, true);
-  for (auto key = keysyms.rbegin(); key != keysyms.rend(); ++key) events.emplace_back(*key, false);
-  int unanswered = static_cast<int>(events.size());
-  for (const auto& [keysym, pressed] : events) {
-    g_dbus_connection_call(bus_->connection(), kRemoteDesktop, remote_desktop_.c_str(),
-                           "org.gnome.Mutter.RemoteDesktop.Session", "NotifyKeyboardKeysym",
-                           g_variant_new("(ub)", keysym, pressed ? TRUE : FALSE), nullptr,
-                           G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, KeyAnswered, &unanswered);
-  }
-  while (unanswered > 0) g_main_context_iteration(nullptr, TRUE);
+  for (std::uint32_t keysym : keysyms) Key(keysym, true);
+  for (auto key = keysyms.rbegin(); key != keysyms.rend(); ++key) Key(*key, false);
 }
 
 // The whole group: SIGTERM, then SIGKILL for what is left; the processes
