@@ -9,6 +9,8 @@
 #include <csetjmp>
 #include <vector>
 
+#include "platform/posix/loaded_library.h"
+
 namespace lorvex::png {
 namespace {
 
@@ -25,25 +27,22 @@ struct Calls {
   decltype(&::png_write_end) write_end;
 };
 
-template <typename Call>
-bool Find(void* library, const char* name, Call& call) {
-  call = reinterpret_cast<Call>(dlsym(library, name));
-  return call != nullptr;
-}
+using posix::FindCall;
 
 bool Load(Calls& c) {
   // The soname of the libpng the program is built against (PNG_LIBPNG_VER_SONUM).
   void* library = dlopen("libpng16.so.16", RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) return false;
-  const bool found =
-      Find(library, "png_create_write_struct", c.create_write_struct) &&
-      Find(library, "png_create_info_struct", c.create_info_struct) &&
-      Find(library, "png_destroy_write_struct", c.destroy_write_struct) &&
-      Find(library, "png_set_longjmp_fn", c.set_longjmp_fn) &&
-      Find(library, "png_get_io_ptr", c.get_io_ptr) &&
-      Find(library, "png_set_write_fn", c.set_write_fn) &&
-      Find(library, "png_set_IHDR", c.set_IHDR) && Find(library, "png_write_info", c.write_info) &&
-      Find(library, "png_write_row", c.write_row) && Find(library, "png_write_end", c.write_end);
+  const bool found = FindCall(library, "png_create_write_struct", c.create_write_struct) &&
+                     FindCall(library, "png_create_info_struct", c.create_info_struct) &&
+                     FindCall(library, "png_destroy_write_struct", c.destroy_write_struct) &&
+                     FindCall(library, "png_set_longjmp_fn", c.set_longjmp_fn) &&
+                     FindCall(library, "png_get_io_ptr", c.get_io_ptr) &&
+                     FindCall(library, "png_set_write_fn", c.set_write_fn) &&
+                     FindCall(library, "png_set_IHDR", c.set_IHDR) &&
+                     FindCall(library, "png_write_info", c.write_info) &&
+                     FindCall(library, "png_write_row", c.write_row) &&
+                     FindCall(library, "png_write_end", c.write_end);
   // Kept loaded when found: a program that wrote one picture may write more.
   if (!found) dlclose(library);
   return found;

@@ -4,34 +4,32 @@
 
 #include <dlfcn.h>
 
+#include "platform/posix/loaded_library.h"
+
 namespace lorvex::x11 {
 namespace {
 
-template <typename Call>
-bool Find(void* library, const char* name, Call& call) {
-  call = reinterpret_cast<Call>(dlsym(library, name));
-  return call != nullptr;
-}
+using posix::FindCall;
 
 bool Load(XftCalls& x) {
   // The soname of Debian's libxft2, which the package depends on.
   void* library = dlopen("libXft.so.2", RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) return false;
-  const bool found = Find(library, "XftFontMatch", x.FontMatch) &&
-                     Find(library, "XftFontOpenPattern", x.FontOpenPattern) &&
-                     Find(library, "XftFontOpenName", x.FontOpenName) &&
-                     Find(library, "XftFontClose", x.FontClose) &&
-                     Find(library, "XftTextExtentsUtf8", x.TextExtentsUtf8) &&
-                     Find(library, "XftDrawStringUtf8", x.DrawStringUtf8) &&
-                     Find(library, "XftDrawCreate", x.DrawCreate) &&
-                     Find(library, "XftColorAllocValue", x.ColorAllocValue) &&
-                     Find(library, "FcNameParse", x.NameParse) &&
-                     Find(library, "FcCharSetCreate", x.CharSetCreate) &&
-                     Find(library, "FcUtf8ToUcs4", x.Utf8ToUcs4) &&
-                     Find(library, "FcCharSetAddChar", x.CharSetAddChar) &&
-                     Find(library, "FcPatternAddCharSet", x.PatternAddCharSet) &&
-                     Find(library, "FcCharSetDestroy", x.CharSetDestroy) &&
-                     Find(library, "FcPatternDestroy", x.PatternDestroy);
+  const bool found = FindCall(library, "XftFontMatch", x.FontMatch) &&
+                     FindCall(library, "XftFontOpenPattern", x.FontOpenPattern) &&
+                     FindCall(library, "XftFontOpenName", x.FontOpenName) &&
+                     FindCall(library, "XftFontClose", x.FontClose) &&
+                     FindCall(library, "XftTextExtentsUtf8", x.TextExtentsUtf8) &&
+                     FindCall(library, "XftDrawStringUtf8", x.DrawStringUtf8) &&
+                     FindCall(library, "XftDrawCreate", x.DrawCreate) &&
+                     FindCall(library, "XftColorAllocValue", x.ColorAllocValue) &&
+                     FindCall(library, "FcNameParse", x.NameParse) &&
+                     FindCall(library, "FcCharSetCreate", x.CharSetCreate) &&
+                     FindCall(library, "FcUtf8ToUcs4", x.Utf8ToUcs4) &&
+                     FindCall(library, "FcCharSetAddChar", x.CharSetAddChar) &&
+                     FindCall(library, "FcPatternAddCharSet", x.PatternAddCharSet) &&
+                     FindCall(library, "FcCharSetDestroy", x.CharSetDestroy) &&
+                     FindCall(library, "FcPatternDestroy", x.PatternDestroy);
   // Kept loaded when found: the dialog's font lives until the program ends.
   if (!found) dlclose(library);
   return found;
