@@ -860,23 +860,39 @@ std::string RoundTrips(const RunningProgram& running, const Viewer& viewer, int 
   return round_trips;
 }
 
+// Lorvex at a fast interval over the root's pattern, its pointer settled
+// away from its window and the picture checked: a still desktop to trace.
+struct StillLorvex {
+  XServer server{false};
+  TestDirectory directory;
+  std::unique_ptr<RunningProgram> running;
+  std::unique_ptr<Viewer> viewer;
+};
+
+void StartStill(StillLorvex& still) {
+  ASSERT_TRUE(still.server.ok());
+  PaintRootPattern(still.server.display());
+  WriteFastSettings(still.directory);
+  still.running =
+      std::make_unique<RunningProgram>(X11Program(), still.directory, still.server.name());
+  const Window window = WaitForWindow(still.server.display(), "Lorvex!");
+  ASSERT_NE(window, 0u) << still.running->Stderr();
+  ASSERT_TRUE(WaitForFocus(still.server.display(), window));
+  still.viewer = std::make_unique<Viewer>(still.server.display(), window, Layout{4, 8});
+  ASSERT_TRUE(still.viewer->MovePointerAndSettle(kAway));
+  EXPECT_EQ(still.viewer->WaitForDesktop(kAway), "");
+}
+
 // A tick in which nothing changed sends its drawing (the outline in its new
 // colour) and makes no round trip: not for the pointer's position, not for
 // the screen, not with the grid or the mark's outlines drawn over the
 // picture. The picture is still the desktop's, block for block, after.
 TEST(X11Only, AStillTickMakesNoRoundTrip) {
-  XServer server(false);
-  ASSERT_TRUE(server.ok());
-  PaintRootPattern(server.display());
-  TestDirectory directory;
-  WriteFastSettings(directory);
-  RunningProgram running(X11Program(), directory, server.name());
-  const Window window = WaitForWindow(server.display(), "Lorvex!");
-  ASSERT_NE(window, 0u) << running.Stderr();
-  ASSERT_TRUE(WaitForFocus(server.display(), window));
-  const Viewer viewer(server.display(), window, Layout{4, 8});
-  ASSERT_TRUE(viewer.MovePointerAndSettle(kAway));
-  EXPECT_EQ(viewer.WaitForDesktop(kAway), "");
+  StillLorvex still;
+  ASSERT_NO_FATAL_FAILURE(StartStill(still));
+  XServer& server = still.server;
+  const RunningProgram& running = *still.running;
+  const Viewer& viewer = *still.viewer;
   EXPECT_EQ(RoundTrips(running, viewer, 20), "") << "plain picture";
   // The grid, then the mark: each drawn over the picture every tick.
   TapKeys(server.display(), {"g"});
@@ -899,19 +915,9 @@ TEST(X11Only, AStillTickMakesNoRoundTrip) {
 // arrival between ticks wakes nothing. Every tick seen whole (from the
 // write after one drawing to the next drawing's) is checked.
 TEST(X11Only, AStillTickWakesOnceInFourSystemCalls) {
-  XServer server(false);
-  ASSERT_TRUE(server.ok());
-  PaintRootPattern(server.display());
-  TestDirectory directory;
-  WriteFastSettings(directory);
-  RunningProgram running(X11Program(), directory, server.name());
-  const Window window = WaitForWindow(server.display(), "Lorvex!");
-  ASSERT_NE(window, 0u) << running.Stderr();
-  ASSERT_TRUE(WaitForFocus(server.display(), window));
-  const Viewer viewer(server.display(), window, Layout{4, 8});
-  ASSERT_TRUE(viewer.MovePointerAndSettle(kAway));
-  EXPECT_EQ(viewer.WaitForDesktop(kAway), "");
-  std::istringstream lines(TraceTicks(running, viewer, 20, "all"));
+  StillLorvex still;
+  ASSERT_NO_FATAL_FAILURE(StartStill(still));
+  std::istringstream lines(TraceTicks(*still.running, *still.viewer, 20, "all"));
   int whole_ticks = 0;
   bool started = false;  // a drawing was seen: what follows is a whole tick
   int calls = 0, waits = 0;
@@ -935,7 +941,7 @@ TEST(X11Only, AStillTickWakesOnceInFourSystemCalls) {
     tick.clear();
   }
   EXPECT_GE(whole_ticks, 15) << "strace saw too few ticks";
-  EXPECT_EQ(viewer.DifferenceFromDesktop(kAway), "");
+  EXPECT_EQ(still.viewer->DifferenceFromDesktop(kAway), "");
 }
 
 // At a long interval the program still wakes for each event as it comes:
